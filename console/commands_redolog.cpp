@@ -1,0 +1,133 @@
+// The console's commands on redo log groups, run through the module's
+// group object exactly as the console's property sheet drives it.
+
+#include <cctype>
+#include <optional>
+#include <ostream>
+
+#include "console/console.h"
+#include "redolog/sorvrg.h"
+#include "tov/tovutility.h"
+
+namespace {
+
+struct Size {
+    unsigned number;
+    SorvUnit units;
+};
+
+// "500", "500K" or "10M"; anything else gives nothing.
+std::optional<Size> ParseSize(const std::string& text)
+{
+    size_t digits = 0;
+    while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits])))
+        ++digits;
+    if (digits == 0 || digits > 9)
+        return std::nullopt;
+    const std::string suffix = text.substr(digits);
+    const unsigned number = static_cast<unsigned>(TovUtility::TStrToInt(text.c_str()));
+    if (suffix.empty() || suffix == "K" || suffix == "k")
+        return Size{number, SorvUnitK};
+    if (suffix == "M" || suffix == "m")
+        return Size{number, SorvUnitM};
+    return std::nullopt;
+}
+
+} // namespace
+
+int Console::ShowAndCommit(SorvRedoLogGroup& group, bool dryRun)
+{
+    m_out << "statement: " << group.GetSQLText().str() << '\n';
+    if (dryRun) {
+        m_out << "Dry run: nothing was sent.\n";
+        return 0;
+    }
+    const KelResult result = group.Commit();
+    if (result.Failed())
+        return Report(result);
+    m_out << "Committed.\n";
+    CommandArguments none({});
+    return Groups(none);
+}
+
+int Console::AddGroup(CommandArguments& args)
+{
+    const std::optional<std::string> number = args.Value("number");
+    const std::optional<std::string> sizeText = args.Value("size");
+    const bool reuse = args.Flag("reuse");
+    const std::vector<std::string> members = args.Values("member");
+    const bool dryRun = args.Flag("dry-run");
+    if (const int bad = CheckArguments(args))
+        return bad;
+    std::optional<Size> size;
+    if (sizeText && !(size = ParseSize(*sizeText)))
+        return Fail("The size " + *sizeText + " is not a size: give a number of kilobytes like 512K, or megabytes like 10M.");
+
+    SorvRedoLogGroup group;
+    KelResult result = group.Init(DruString(), &Session(), KelObject::kelInitCreate);
+    if (result.Failed())
+        return Report(result);
+    if (number && (result = group.SetName(DruString(*number))).Failed())
+        return Report(result);
+    if (reuse)
+        group.SetReuse(1);
+    if (size)
+        group.SetSize(size->number, size->units);
+    for (const std::string& member : members)
+        group.AddMember(DruString(member));
+    return ShowAndCommit(group, dryRun);
+}
+
+int Console::AddMembers(CommandArguments& args)
+{
+    const std::optional<std::string> number = args.Value("group");
+    const std::vector<std::string> members = args.Values("member");
+    const bool reuse = args.Flag("reuse");
+    const bool dryRun = args.Flag("dry-run");
+    if (const int bad = CheckArguments(args))
+        return bad;
+    if (!number)
+        return Fail("Say which group gets the files with --group N.");
+    if (members.empty())
+        return Fail("Name at least one file with --member FILE.");
+
+    SorvRedoLogGroup group;
+    KelResult result = group.Init(DruString(*number), &Session(), 0);
+    if (result.Failed())
+        return Report(result);
+    group.SetReuse(reuse ? 1 : 0);
+    for (const std::string& member : members)
+        group.AddMember(DruString(member));
+    return ShowAndCommit(group, dryRun);
+}
+
+int Console::DropGroup(CommandArguments& args)
+{
+    const std::optional<std::string> number = args.Value("group");
+    const bool yes = args.Flag("yes");
+    const bool no = args.Flag("no");
+    if (const int bad = CheckArguments(args))
+        return bad;
+    if (!number)
+        return Fail("Say which group to drop with --group N.");
+    if (yes && no)
+        return Fail("Give either --yes or --no, not both.");
+
+    SorvRedoLogGroup group;
+    KelResult result = group.Init(DruString(*number), &Session(), 0);
+    if (result.Failed())
+        return Report(result);
+    m_desktop.SetPresetAnswer(yes ? std::optional<int>(IDYES) : no ? std::optional<int>(IDNO) : std::nullopt);
+    result = group.Drop();
+    m_desktop.SetPresetAnswer(std::nullopt);
+    if (result.Failed()) {
+        if (result.GetCause() == KelResult::kelCauseNotConfirmed) {
+            m_out << "Nothing was dropped.\n";
+            return 1;
+        }
+        return Report(result);
+    }
+    m_out << "Dropped.\n";
+    CommandArguments none({});
+    return Groups(none);
+}

@@ -1,0 +1,132 @@
+#include "console/console.h"
+
+#include <iostream>
+
+#include "console/tokenize.h"
+#include "toolkit/exceptions.h"
+#include "tov/tovutility.h"
+
+Console::Console(std::istream& in, std::ostream& out, std::ostream& err, bool interactive)
+    : m_in(in), m_out(out), m_err(err), m_interactive(interactive), m_desktop(in, out, interactive)
+{
+    ToolkitDesktop::Install(&m_desktop);
+}
+
+Console::~Console() { ToolkitDesktop::Install(nullptr); }
+
+const std::map<std::string, Console::Command>& Console::Commands()
+{
+    static const std::map<std::string, Command> commands = {
+        {"help", {&Console::Help, "help", "lists the commands"}},
+        {"init-demo",
+         {&Console::InitDemo, "init-demo [--fresh] [--name NAME]",
+          "creates the demo instance (--fresh replaces an existing one)"}},
+        {"groups", {&Console::Groups, "groups", "lists the redo log groups with their size and member files"}},
+        {"tablespaces", {&Console::Tablespaces, "tablespaces", "lists the tablespaces with their datafiles"}},
+        {"journal", {&Console::Journal, "journal", "shows every action this console sent to the instance"}},
+        {"add-group",
+         {&Console::AddGroup,
+          "add-group [--number N] (--size N[K|M] | --reuse) --member FILE [--member FILE ...] [--dry-run]",
+          "creates a redo log group; --dry-run only shows the statement"}},
+        {"add-members",
+         {&Console::AddMembers, "add-members --group N --member FILE [--member FILE ...] [--reuse] [--dry-run]",
+          "adds member files to a redo log group; --dry-run only shows the statement"}},
+        {"drop-group",
+         {&Console::DropGroup, "drop-group --group N [--yes | --no]",
+          "drops a redo log group after the question (answered by --yes or --no)"}},
+    };
+    return commands;
+}
+
+int Console::Run(const std::vector<std::string>& args)
+{
+    std::vector<std::string> words;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (words.empty() && args[i] == "--instance") {
+            if (i + 1 >= args.size())
+                return Fail("The option --instance needs a folder.");
+            m_instanceFolder = args[++i];
+        } else if (words.empty() && args[i].rfind("--instance=", 0) == 0) {
+            m_instanceFolder = args[i].substr(11);
+        } else if (words.empty() && args[i] == "--trace") {
+            // The launcher has already sent the trace to standard error.
+        } else {
+            words.push_back(args[i]);
+        }
+    }
+    if (m_instanceFolder.empty())
+        m_instanceFolder = DefaultInstanceFolder();
+    return words.empty() ? Prompt() : RunCommand(words);
+}
+
+int Console::Prompt()
+{
+    m_out << "SORV console on " << m_instanceFolder << ". Type help for the commands, quit to leave.\n";
+    int status = 0;
+    std::string line;
+    while (m_out << "sorv> " << std::flush, std::getline(m_in, line)) {
+        const auto words = TokenizeCommandLine(line);
+        if (!words) {
+            status = Fail("A quote is not closed; type the line again.");
+            continue;
+        }
+        if (words->empty())
+            continue;
+        if ((*words)[0] == "quit" || (*words)[0] == "exit")
+            break;
+        status = RunCommand(*words);
+    }
+    m_out << '\n';
+    return status;
+}
+
+int Console::RunCommand(const std::vector<std::string>& words)
+{
+    const auto found = Commands().find(words[0]);
+    if (found == Commands().end())
+        return Fail("There is no command " + words[0] + ". Type help for the commands.");
+    CommandArguments args(std::vector<std::string>(words.begin() + 1, words.end()));
+    m_usage = found->second.usage;
+    try {
+        return (this->*found->second.handler)(args);
+    } catch (const COleDispatchException& e) {
+        return Fail(e.m_strDescription.str());
+    } catch (const DesktopError& e) {
+        return Fail(e.what());
+    }
+}
+
+int Console::Report(const KelResult& result)
+{
+    m_err << "error: " << result.GetText().str();
+    if (!result.GetText().IsEmpty() && result.GetText().str().back() != '\n')
+        m_err << ' ';
+    m_err << "(cause " << static_cast<int>(result.GetCause()) << ")\n";
+    return 1;
+}
+
+int Console::CheckArguments(const CommandArguments& args)
+{
+    if (!args.Problem().empty())
+        return Fail(args.Problem() + " Usage: " + m_usage);
+    if (const std::string word = args.Unread(); !word.empty())
+        return Fail("The word " + word + " was not understood. Usage: " + m_usage);
+    return 0;
+}
+
+int Console::Fail(const std::string& text)
+{
+    m_err << "error: " << text << '\n';
+    return 1;
+}
+
+int Console::Help(CommandArguments& args)
+{
+    if (const int bad = CheckArguments(args))
+        return bad;
+    m_out << "Usage: sorvcon [--instance FOLDER] [--trace] [COMMAND [OPTIONS]]\n"
+             "Without a command the console reads commands at its prompt.\n\nCommands:\n";
+    for (const auto& [name, command] : Commands())
+        m_out << "  " << command.usage << "\n      " << command.summary << '\n';
+    return 0;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The command-line console: opens an embedded instance (the demo instance
+// below the installation home unless told otherwise), and runs one command
+// from the program's arguments or, without one, reads commands at a prompt.
+
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/arguments.h"
+#include "console/terminal_desktop.h"
+#include "kel/kelresult.h"
+#include "lumsql/comazses.h"
+
+class SorvRedoLogGroup;
+
+class Console {
+public:
+    Console(std::istream& in, std::ostream& out, std::ostream& err, bool interactive);
+    ~Console();
+
+    // The program's arguments without its name; returns the exit status.
+    int Run(const std::vector<std::string>& args);
+
+private:
+    using Handler = int (Console::*)(CommandArguments&);
+    struct Command {
+        Handler handler;
+        const char* usage;
+        const char* summary;
+    };
+    static const std::map<std::string, Command>& Commands();
+
+    int RunCommand(const std::vector<std::string>& words);
+    int Prompt();
+
+    // The session on the instance, opened on first use.
+    CoMazSes& Session();
+    std::string DefaultInstanceFolder() const;
+
+    // Prints a failed result as the person should see it; returns 1.
+    int Report(const KelResult& result);
+    // Non-zero (after saying why) when an option is missing its value or
+    // a word was not understood; handlers call it before they act.
+    int CheckArguments(const CommandArguments& args);
+    int Fail(const std::string& text);
+
+    int Help(CommandArguments& args);
+    int InitDemo(CommandArguments& args);
+    int Groups(CommandArguments& args);
+    int Tablespaces(CommandArguments& args);
+    int Journal(CommandArguments& args);
+    int AddGroup(CommandArguments& args);
+    int AddMembers(CommandArguments& args);
+    int DropGroup(CommandArguments& args);
+
+    // Shows the statement the group would send and, unless this is a dry
+    // run, commits it and shows the groups as the instance now holds them.
+    int ShowAndCommit(SorvRedoLogGroup& group, bool dryRun);
+
+    std::istream& m_in;
+    std::ostream& m_out;
+    std::ostream& m_err;
+    bool m_interactive;
+    TerminalDesktop m_desktop;
+    std::string m_instanceFolder;
+    const char* m_usage = "";
+    std::unique_ptr<CoMazSes> m_session;
+};

@@ -1,0 +1,48 @@
+// sorvcon: the console a person runs on an embedded instance.
+//
+// The launcher decides where the trace goes before anything else is
+// loaded, then loads the console's body, which brings the module with it:
+// the module's load and unload traces are for the developer (--trace), while
+// assertion reports always reach standard error.
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "toolkit/trace.h"
+
+int main(int argc, char** argv)
+{
+    bool trace = false;
+    for (int i = 1; i < argc && argv[i][0] == '-'; ++i)
+        trace = trace || std::strcmp(argv[i], "--trace") == 0;
+    if (!trace) {
+        AfxSetTraceSink([](std::string_view text) {
+            if (text.rfind("Assertion failed", 0) == 0)
+                std::fwrite(text.data(), 1, text.size(), stderr);
+        });
+    }
+
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::string body = (exe.parent_path().parent_path() / "lib" / "libsorvconsole.so").string();
+    void* library = ::dlopen(body.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    if (!library) {
+        std::fprintf(stderr, "error: the console cannot load %s: %s\nRebuild the console (scripts/run.sh).\n",
+                     body.c_str(), ::dlerror());
+        return 1;
+    }
+    using Entry = int (*)(int, char**);
+    auto entry = reinterpret_cast<Entry>(::dlsym(library, "SorvConsoleMain"));
+    if (!entry) {
+        std::fprintf(stderr, "error: %s is not the console's body: %s\n", body.c_str(), ::dlerror());
+        return 1;
+    }
+    const int status = entry(argc, argv);
+    ::dlclose(library);
+    return status;
+}

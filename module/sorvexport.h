@@ -1,0 +1,7 @@
+#pragma once
+// The module is built with hidden visibility: a class marked SORV_EXPORT
+// makes its operations, virtual table and type information visible to the
+// host, and SORV_INTERNAL keeps an operation of such a class inside.
+
+#define SORV_EXPORT __attribute__((visibility("default")))
+#define SORV_INTERNAL __attribute__((visibility("hidden")))

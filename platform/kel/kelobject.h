@@ -1,0 +1,116 @@
+#pragma once
+// The console's object framework: every administered object derives from
+// KelObject, and every object bound to a database session from
+// KelSessObject. The virtual operations keep the framework's order.
+
+#include <functional>
+
+#include "kel/kelresult.h"
+#include "toolkit/cobject.h"
+
+class CWnd;
+class CCmdUI;
+class COleDataObject;
+class CoMazSes;
+class KelPropertyPage;
+
+class KelObject : public CCmdTarget {
+    DECLARE_DYNAMIC(KelObject)
+public:
+    // The kinds of objects the console knows; the values travel to the host.
+    enum KelType : unsigned {
+        kelRedoLogGroup = 7,
+        kelRedoLogMember = 8,
+        kelTablespace = 16,
+        kelDatafile = 17,
+        kelDatabase = 16387,
+    };
+
+    // Flags of Init: kelInitCreate says that the object stands for one that
+    // is not yet in the database (IsCreating is non-zero until a commit).
+    enum InitFlags : unsigned {
+        kelInitCreate = 0x0001,
+    };
+
+    explicit KelObject(KelType type);
+    KelObject(const KelObject& other);
+    ~KelObject() override;
+
+    virtual KelResult FullInit(const DruString& name, unsigned flags);
+
+protected:
+    virtual KelResult Init(const DruString& name, unsigned flags);
+
+public:
+    virtual KelResult Reinit(unsigned flags);
+    virtual KelResult CheckInit(int required);
+    virtual KelResult Commit();
+    virtual KelResult Drop();
+    virtual int LaunchDialog(CWnd* parent);
+    virtual int LaunchDialog();
+    virtual unsigned GetNumPages() const;
+    virtual KelPropertyPage* GetPageAt(unsigned index) const;
+    virtual KelResult SetName(const DruString& name);
+    virtual const DruString& GetDefinition() const;
+    virtual KelResult OnDrop(COleDataObject* data, unsigned long effect);
+    virtual int HandleCommandUI(CCmdUI* state);
+    virtual KelResult HandleCommand(unsigned command, long argument);
+
+protected:
+    virtual DruString GetObjTypeText();
+
+public:
+    KelType GetType() const { return m_type; }
+    const DruString& GetName() const { return m_name; }
+    int IsInitialized() const { return m_initialized; }
+    int IsCreating() const { return m_creating; }
+    int IsModified() const { return m_modified; }
+    void SetModified(int modified);
+
+    // The host is told whenever the modified flag or the pending statement
+    // of the object changes.
+    using ChangeListener = std::function<void(const KelObject&)>;
+    void SetChangeListener(ChangeListener listener) { m_listener = std::move(listener); }
+
+protected:
+    void NotifyChange() const;
+    void EndCreating() { m_creating = 0; }
+
+private:
+    KelType m_type;
+    DruString m_name;
+    int m_initialized = 0;
+    int m_creating = 0;
+    int m_modified = 0;
+    ChangeListener m_listener;
+};
+
+class KelSessObject : public KelObject {
+    DECLARE_DYNAMIC(KelSessObject)
+public:
+    explicit KelSessObject(KelType type);
+    KelSessObject(const KelSessObject& other);
+    ~KelSessObject() override;
+
+    using KelObject::FullInit;
+    virtual KelResult FullInit(const DruString& name, CoMazSes* session, unsigned flags);
+    virtual KelResult Init(const DruString& name, CoMazSes* session, unsigned flags);
+    virtual KelResult ResetSession(CoMazSes* session);
+
+    // Ends the creating state, clears the modified flag and the pending
+    // statement: nothing is pending once the base commit has run.
+    KelResult Commit() override;
+
+    CoMazSes* GetSession() const { return m_session; }
+
+    // The statement the host shows as the object's pending SQL.
+    void SetSQLText(const DruString& text);
+    const DruString& GetSQLText() const { return m_sqlText; }
+
+protected:
+    using KelObject::Init;
+
+private:
+    CoMazSes* m_session = nullptr;
+    DruString m_sqlText;
+};

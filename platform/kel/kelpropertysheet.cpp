@@ -1,0 +1,112 @@
+#include "kel/kelpropertysheet.h"
+
+#include <memory>
+
+#include "dru/drumsgdlg.h"
+#include "kel/kelobject.h"
+#include "kel/kelpropertypage.h"
+#include "toolkit/desktop.h"
+#include "toolkit/trace.h"
+
+IMPLEMENT_DYNAMIC(KelPropertySheet, CPropertySheet)
+IMPLEMENT_DYNAMIC(KelSessPropertySheet, KelPropertySheet)
+
+KelPropertySheet::KelPropertySheet(const CString& caption, CWnd* parent, UINT selectPage)
+    : CPropertySheet(caption, parent, selectPage)
+{
+}
+
+KelPropertySheet::~KelPropertySheet()
+{
+    if (m_object)
+        m_object->SetChangeListener({});
+}
+
+bool KelPropertySheet::TakePages(KelObject* object)
+{
+    if (!object) {
+        AfxTrace("No object was given to the property sheet.\n");
+        return false;
+    }
+    const unsigned count = object->GetNumPages();
+    std::vector<std::unique_ptr<KelPropertyPage>> pages;
+    for (unsigned index = 0; index < count; ++index) {
+        std::unique_ptr<KelPropertyPage> page(object->GetPageAt(index));
+        if (!page) {
+            AfxTrace("The object %s counts %u pages but gives none at index %u; nothing is shown.\n",
+                     object->GetName().GetString(), count, index);
+            return false;
+        }
+        pages.push_back(std::move(page));
+    }
+    if (pages.empty()) {
+        AfxTrace("The object %s has no pages to show.\n", object->GetName().GetString());
+        return false;
+    }
+    m_object = object;
+    for (auto& page : pages) {
+        page->SetObject(object);
+        AdoptPage(std::move(page));
+    }
+    return true;
+}
+
+int KelPropertySheet::DoWizard(KelObject* object)
+{
+    if (!TakePages(object))
+        return 0;
+    SetWizardMode();
+    return DoModal() == ID_WIZFINISH ? ID_WIZFINISH : 0;
+}
+
+int KelPropertySheet::DoProperties(KelObject* object)
+{
+    if (!TakePages(object))
+        return IDCANCEL;
+    m_properties = true;
+    auto* sessionObject = object->IsKindOf(RUNTIME_CLASS(KelSessObject)) ? static_cast<KelSessObject*>(object) : nullptr;
+    if (sessionObject) {
+        ToolkitDesktop::Current().PreviewChanged(*this, sessionObject->GetSQLText());
+        CString shown = sessionObject->GetSQLText();
+        object->SetChangeListener([this, sessionObject, shown](const KelObject&) mutable {
+            if (sessionObject->GetSQLText() != shown) {
+                shown = sessionObject->GetSQLText();
+                ToolkitDesktop::Current().PreviewChanged(*this, shown);
+            }
+        });
+    }
+    const int result = DoModal();
+    object->SetChangeListener({});
+    return result;
+}
+
+bool KelPropertySheet::IsButtonEnabled(Button button) const
+{
+    if (m_properties && m_object && (button == Button::OK || button == Button::Apply))
+        return IsOpen() && m_object->IsModified();
+    return CPropertySheet::IsButtonEnabled(button);
+}
+
+bool KelPropertySheet::ApplyChanges()
+{
+    if (!CPropertySheet::ApplyChanges())
+        return false;
+    if (!m_properties || !m_object)
+        return true;
+    m_lastCommit = m_object->Commit();
+    if (m_lastCommit.Failed()) {
+        DruString text = m_lastCommit.GetText();
+        if (text.IsEmpty())
+            text = "The change could not be committed.";
+        DruMsgDlg(text, MB_OK).DoModal();
+        return false;
+    }
+    return true;
+}
+
+KelSessPropertySheet::KelSessPropertySheet(const CString& caption, CWnd* parent, UINT selectPage)
+    : KelPropertySheet(caption, parent, selectPage)
+{
+}
+
+KelSessPropertySheet::~KelSessPropertySheet() = default;

@@ -1,0 +1,79 @@
+#pragma once
+// The few pieces every part of the instance uses to talk to its dictionary:
+// refusals as the session's exception, and prepared statements that are
+// always finalized.
+
+#include <sqlite3.h>
+
+#include <string>
+
+#include "toolkit/exceptions.h"
+
+namespace lumdb {
+
+[[noreturn]] inline void Fail(const std::string& description)
+{
+    throw COleDispatchException(CString(description));
+}
+
+[[noreturn]] inline void DictionaryFailed(sqlite3* db, const std::string& doing)
+{
+    Fail("The instance's dictionary could not " + doing + ": " + sqlite3_errmsg(db) +
+         ". Check that the instance folder is writable and that no other program holds the dictionary. Nothing was changed.");
+}
+
+inline void Exec(sqlite3* db, const char* sql, const std::string& doing)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        DictionaryFailed(db, doing);
+}
+
+// A prepared statement of the dictionary, finalized when it goes out of scope.
+class Prepared {
+public:
+    Prepared(sqlite3* db, const std::string& sql) : m_db(db)
+    {
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &m_stmt, nullptr) != SQLITE_OK)
+            DictionaryFailed(db, "prepare \"" + sql + "\"");
+    }
+    ~Prepared() { sqlite3_finalize(m_stmt); }
+    Prepared(const Prepared&) = delete;
+    Prepared& operator=(const Prepared&) = delete;
+
+    Prepared& Bind(int index, long long value)
+    {
+        sqlite3_bind_int64(m_stmt, index, value);
+        return *this;
+    }
+    Prepared& Bind(int index, const std::string& value)
+    {
+        sqlite3_bind_text(m_stmt, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    // True while there is a row.
+    bool Step()
+    {
+        const int result = sqlite3_step(m_stmt);
+        if (result == SQLITE_ROW)
+            return true;
+        if (result != SQLITE_DONE)
+            DictionaryFailed(m_db, std::string("run \"") + sqlite3_sql(m_stmt) + "\"");
+        return false;
+    }
+    void Run()
+    {
+        while (Step()) {
+        }
+    }
+    long long Number(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    std::string Text(int column) const
+    {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+        return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(m_stmt, column))) : std::string();
+    }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+} // namespace lumdb

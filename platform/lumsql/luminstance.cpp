@@ -1,0 +1,305 @@
+#include "lumsql/luminstance.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "lumsql/dictionarydb.h"
+#include "lumsql/logrules.h"
+#include "lumsql/statementparser.h"
+#include "toolkit/exceptions.h"
+
+namespace fs = std::filesystem;
+
+using lumdb::DictionaryFailed;
+using lumdb::Exec;
+using lumdb::Fail;
+using lumdb::Prepared;
+
+namespace {
+
+constexpr int kSchemaVersion = 1;
+constexpr const char* kDictionaryName = "dictionary.db";
+
+// The rules are checked by the instance itself, so that every refusal has
+// a description; the constraints only guard the file against other writers.
+constexpr const char* kSchema = R"(
+CREATE TABLE instance (
+    name TEXT NOT NULL CHECK (name <> '')
+);
+CREATE TABLE log_group (
+    group_no INTEGER PRIMARY KEY CHECK (group_no > 0),
+    size_kb INTEGER NOT NULL CHECK (size_kb >= 0)
+);
+CREATE TABLE log_member (
+    file_name TEXT PRIMARY KEY CHECK (file_name <> ''),
+    group_no INTEGER NOT NULL REFERENCES log_group (group_no),
+    seq INTEGER NOT NULL UNIQUE
+);
+CREATE INDEX log_member_by_group ON log_member (group_no, seq);
+CREATE TABLE tablespace (
+    name TEXT PRIMARY KEY CHECK (name <> ''),
+    seq INTEGER NOT NULL UNIQUE
+);
+CREATE TABLE datafile (
+    file_name TEXT PRIMARY KEY CHECK (file_name <> ''),
+    tablespace TEXT NOT NULL REFERENCES tablespace (name),
+    seq INTEGER NOT NULL UNIQUE
+);
+)";
+
+std::string DictionaryPath(const std::string& folder)
+{
+    return (fs::path(folder) / kDictionaryName).string();
+}
+
+std::string NormalFolder(const std::string& folder)
+{
+    fs::path path = fs::absolute(fs::path(folder)).lexically_normal();
+    if (!path.has_filename() && path.has_parent_path() && path != path.root_path())
+        path = path.parent_path();
+    return path.string();
+}
+
+struct DemoTablespace {
+    const char* name;
+    std::vector<const char*> files;
+};
+
+const std::vector<DemoTablespace>& DemoTablespaces()
+{
+    static const std::vector<DemoTablespace> tablespaces = {
+        {"SYSTEM", {"system01.dbf", "system02.dbf"}},
+        {"USERS", {"users01.dbf"}},
+        {"TOOLS", {"tools01.dbf"}},
+        {"INDX", {"indx01.dbf", "indx02.dbf", "indx03.dbf"}},
+    };
+    return tablespaces;
+}
+
+void WriteDatafile(const std::string& path, const std::string& instance, const std::string& tablespace)
+{
+    std::string content = "SORV datafile\ninstance: " + instance + "\ntablespace: " + tablespace +
+                          "\nfile: " + fs::path(path).filename().string() + "\n";
+    while (content.size() < 512)
+        content += "................................................................\n";
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+    if (!out)
+        Fail("The datafile '" + path + "' could not be written. Check that the instance folder is writable.");
+}
+
+} // namespace
+
+LumInstance::LumInstance(std::string folder, sqlite3* db) : m_folder(std::move(folder)), m_db(db) {}
+
+LumInstance::~LumInstance()
+{
+    sqlite3_close(m_db);
+}
+
+bool LumInstance::Exists(const std::string& folder)
+{
+    std::error_code error;
+    return fs::is_regular_file(DictionaryPath(folder), error);
+}
+
+std::shared_ptr<LumInstance> LumInstance::Open(const std::string& folder)
+{
+    if (!Exists(folder))
+        Fail("There is no instance in '" + folder + "': the folder holds no dictionary (" + kDictionaryName +
+             "). Create a demo instance there with: sorvcon init-demo " + folder + ", or open the folder of an existing instance.");
+    const std::string path = DictionaryPath(folder);
+    sqlite3* db = nullptr;
+    const int opened = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    std::shared_ptr<LumInstance> instance(new LumInstance(NormalFolder(folder), db));
+    const auto damaged = [&](const std::string& what) {
+        Fail("The dictionary '" + path + "' cannot be used: " + what +
+             ". Restore it from a copy, or create a new instance with: sorvcon init-demo <folder>.");
+    };
+    if (opened != SQLITE_OK)
+        damaged(db ? sqlite3_errmsg(db) : "it cannot be opened");
+    sqlite3_busy_timeout(db, 2000);
+    if (sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr) != SQLITE_OK)
+        damaged(sqlite3_errmsg(db));
+    sqlite3_stmt* stmt = nullptr;
+    int version = -1;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        version = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    if (version < 0)
+        damaged(sqlite3_errmsg(db));
+    if (version != kSchemaVersion)
+        damaged("it is not a dictionary of this console (layout " + std::to_string(version) + ", expected " +
+                std::to_string(kSchemaVersion) + ")");
+    stmt = nullptr;
+    bool named = false;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM instance", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        instance->m_name = text ? text : "";
+        named = !instance->m_name.empty();
+    }
+    sqlite3_finalize(stmt);
+    if (!named)
+        damaged("it holds no instance name");
+    return instance;
+}
+
+std::shared_ptr<LumInstance> LumInstance::CreateDemo(const std::string& folder, const std::string& name)
+{
+    if (name.empty())
+        Fail("A new instance needs a name. Give one, such as DEMO.");
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error)
+        Fail("The folder '" + folder + "' could not be created: " + error.message() + ". Choose a folder you can write to.");
+    if (Exists(folder))
+        Fail("The folder '" + folder + "' holds an instance already (" + kDictionaryName +
+             "). Open it, or choose an empty folder for the demo instance.");
+    const std::string datafiles = (fs::path(folder) / "datafiles").string();
+    fs::create_directories(datafiles, error);
+    if (error)
+        Fail("The folder '" + datafiles + "' could not be created: " + error.message() + ". Choose a folder you can write to.");
+
+    const std::string path = DictionaryPath(folder);
+    sqlite3* db = nullptr;
+    const int opened = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    std::shared_ptr<LumInstance> instance(new LumInstance(NormalFolder(folder), db));
+    try {
+        if (opened != SQLITE_OK)
+            Fail("The dictionary '" + path + "' could not be created: " + (db ? sqlite3_errmsg(db) : "out of memory") +
+                 ". Choose a folder you can write to.");
+        Exec(db, "PRAGMA foreign_keys = ON", "be set up");
+        Exec(db, "BEGIN IMMEDIATE", "start the creation of the instance");
+        Exec(db, kSchema, "be created");
+        Exec(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str(), "be created");
+        Prepared(db, "INSERT INTO instance (name) VALUES (?1)").Bind(1, name).Run();
+        long long memberSeq = 0;
+        for (long long group = 1; group <= 3; ++group) {
+            Prepared(db, "INSERT INTO log_group (group_no, size_kb) VALUES (?1, 1024)").Bind(1, group).Run();
+            for (const char suffix : {'a', 'b'}) {
+                const std::string file = "redo0" + std::to_string(group) + suffix + ".log";
+                Prepared(db, "INSERT INTO log_member (file_name, group_no, seq) VALUES (?1, ?2, ?3)")
+                    .Bind(1, file)
+                    .Bind(2, group)
+                    .Bind(3, ++memberSeq)
+                    .Run();
+            }
+        }
+        long long tablespaceSeq = 0;
+        long long datafileSeq = 0;
+        for (const DemoTablespace& tablespace : DemoTablespaces()) {
+            Prepared(db, "INSERT INTO tablespace (name, seq) VALUES (?1, ?2)")
+                .Bind(1, std::string(tablespace.name))
+                .Bind(2, ++tablespaceSeq)
+                .Run();
+            for (const char* file : tablespace.files) {
+                const std::string filePath = (fs::path(instance->m_folder) / "datafiles" / file).string();
+                WriteDatafile(filePath, name, tablespace.name);
+                Prepared(db, "INSERT INTO datafile (file_name, tablespace, seq) VALUES (?1, ?2, ?3)")
+                    .Bind(1, filePath)
+                    .Bind(2, std::string(tablespace.name))
+                    .Bind(3, ++datafileSeq)
+                    .Run();
+            }
+        }
+        Exec(db, "COMMIT", "finish the creation of the instance");
+    } catch (...) {
+        // Leave no half-made dictionary behind, so that a second try can succeed.
+        instance.reset();
+        fs::remove(path, error);
+        throw;
+    }
+    sqlite3_busy_timeout(db, 2000);
+    instance->m_name = name;
+    return instance;
+}
+
+std::vector<LumDataSet::Row> LumInstance::Query(const LumBoundQuery& query)
+{
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(m_db, query.sql.c_str(), -1, &raw, &tail) != SQLITE_OK)
+        Fail("The query \"" + query.sql + "\" cannot be run on the dictionary: " + sqlite3_errmsg(m_db) +
+             ". Correct its entry in the SQL repository.");
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
+    if (!stmt)
+        Fail("The query \"" + query.sql + "\" is empty. Correct its entry in the SQL repository.");
+    if (tail && std::string_view(tail).find_first_not_of(" \t\r\n;") != std::string_view::npos)
+        Fail("The query \"" + query.sql + "\" holds more than one SQL statement. Correct its entry in the SQL repository.");
+    if (!sqlite3_stmt_readonly(stmt.get()))
+        Fail("The query \"" + query.sql +
+             "\" would change the dictionary, and a query only reads it. Correct its entry in the SQL repository.");
+    if (sqlite3_bind_parameter_count(stmt.get()) != static_cast<int>(query.values.size()))
+        Fail("The query \"" + query.sql + "\" takes " + std::to_string(sqlite3_bind_parameter_count(stmt.get())) +
+             " values, but " + std::to_string(query.values.size()) + " were bound. Correct its entry in the SQL repository.");
+    for (size_t i = 0; i < query.values.size(); ++i) {
+        const LumBoundQuery::Value& value = query.values[i];
+        const int index = static_cast<int>(i) + 1;
+        if (value.isNumber)
+            sqlite3_bind_int64(stmt.get(), index, value.number);
+        else
+            sqlite3_bind_text(stmt.get(), index, value.text.data(), static_cast<int>(value.text.size()), SQLITE_TRANSIENT);
+    }
+    std::vector<LumDataSet::Row> rows;
+    const int columns = sqlite3_column_count(stmt.get());
+    int result = SQLITE_ROW;
+    while ((result = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        LumDataSet::Row& row = rows.emplace_back();
+        for (int column = 0; column < columns; ++column) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), column));
+            row.emplace_back(text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt.get(), column)))
+                                  : std::string());
+        }
+    }
+    if (result != SQLITE_DONE)
+        Fail("The query \"" + query.sql + "\" failed on the dictionary: " + sqlite3_errmsg(m_db) +
+             ". Check that no other program holds the dictionary, and try again.");
+    return rows;
+}
+
+void LumInstance::Execute(const std::string& statement)
+{
+    const LumStatement parsed = ParseLumStatement(statement);
+    Exec(m_db, "BEGIN IMMEDIATE", "start a transaction");
+    try {
+        ApplyLogStatement(m_db, parsed);
+        Exec(m_db, "COMMIT", "commit the statement");
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+std::vector<LumInstance::LogGroup> LumInstance::LogGroups()
+{
+    std::vector<LogGroup> groups;
+    Prepared query(m_db, "SELECT group_no, size_kb FROM log_group ORDER BY group_no");
+    while (query.Step()) {
+        LogGroup& group = groups.emplace_back();
+        group.number = query.Number(0);
+        group.sizeKb = query.Number(1);
+        Prepared members(m_db, "SELECT file_name FROM log_member WHERE group_no = ?1 ORDER BY seq");
+        members.Bind(1, group.number);
+        while (members.Step())
+            group.members.push_back(members.Text(0));
+    }
+    return groups;
+}
+
+std::vector<LumInstance::Tablespace> LumInstance::Tablespaces()
+{
+    std::vector<Tablespace> tablespaces;
+    Prepared query(m_db, "SELECT name FROM tablespace ORDER BY seq");
+    while (query.Step()) {
+        Tablespace& tablespace = tablespaces.emplace_back();
+        tablespace.name = query.Text(0);
+        Prepared files(m_db, "SELECT file_name FROM datafile WHERE tablespace = ?1 ORDER BY seq");
+        files.Bind(1, tablespace.name);
+        while (files.Step())
+            tablespace.datafiles.push_back(files.Text(0));
+    }
+    return tablespaces;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The embedded database instance: a folder holding the dictionary
+// (dictionary.db, SQLite) and the datafiles as small real files
+// (datafiles/). It runs the repository's queries on the dictionary and
+// executes the statement language with the rules a server enforces, each
+// statement in one transaction. Every refusal raises COleDispatchException
+// with a description that says what is wrong and what to do.
+//
+// Statement language (keywords in capitals, literals in single quotes with
+// '' for a quote inside, numbers decimal):
+//   CREATE LOG GROUP <n> MEMBERS (<literal>, ...) [SIZE <n>K|M | REUSE]
+//   ADD LOG MEMBERS <literal>, ... [REUSE] TO LOG GROUP <n>
+//   DROP LOG GROUP <n>
+//   RENAME LOG MEMBER <literal> TO <literal>
+//   DROP LOG MEMBER <literal>
+//   COMMIT
+//
+// Rules: a group number is used once and is positive; a group has at least
+// one member; a member file name is not empty and belongs to one group only
+// (nor twice to one); a new group needs a positive size unless it reuses
+// its files; the instance keeps at least two groups; every group keeps at
+// least one member; an unknown group or file is an error. A group made with
+// REUSE records size 0: its files are taken as they are.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lumsql/lumdataset.h"
+#include "lumsql/lumrepository.h"
+
+struct sqlite3;
+
+class LumInstance {
+public:
+    struct LogGroup {
+        long long number = 0;
+        long long sizeKb = 0;
+        std::vector<std::string> members;
+    };
+    struct Tablespace {
+        std::string name;
+        std::vector<std::string> datafiles; // paths as the dictionary holds them
+    };
+
+    // Opens an existing instance; a missing or damaged folder raises
+    // COleDispatchException.
+    static std::shared_ptr<LumInstance> Open(const std::string& folder);
+    // Creates the demo instance in folder (which must not hold one yet):
+    // log groups 1 to 3 of 1024 K with two members each, tablespaces
+    // SYSTEM, USERS, TOOLS and a fourth one with one to three datafiles.
+    static std::shared_ptr<LumInstance> CreateDemo(const std::string& folder, const std::string& name);
+    static bool Exists(const std::string& folder);
+
+    ~LumInstance();
+    LumInstance(const LumInstance&) = delete;
+    LumInstance& operator=(const LumInstance&) = delete;
+
+    const std::string& Name() const { return m_name; }
+    const std::string& Folder() const { return m_folder; }
+
+    std::vector<LumDataSet::Row> Query(const LumBoundQuery& query);
+    void Execute(const std::string& statement);
+
+    std::vector<LogGroup> LogGroups();
+    std::vector<Tablespace> Tablespaces();
+
+private:
+    LumInstance(std::string folder, sqlite3* db);
+
+    std::string m_folder;
+    std::string m_name;
+    sqlite3* m_db = nullptr;
+};

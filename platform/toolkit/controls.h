@@ -1,0 +1,68 @@
+#pragma once
+// The controls of a dialog. Changes made from code raise no notification,
+// except the text of an edit field (as the real toolkit does).
+
+#include <vector>
+
+#include "toolkit/wnd.h"
+
+class CStatic : public CWnd {
+    DECLARE_DYNAMIC(CStatic)
+};
+
+class CEdit : public CWnd {
+    DECLARE_DYNAMIC(CEdit)
+};
+
+class CButton : public CWnd {
+    DECLARE_DYNAMIC(CButton)
+};
+
+// Items with at most one selected; -1 is no selection.
+class CListBox : public CWnd {
+    DECLARE_DYNAMIC(CListBox)
+public:
+    explicit CListBox(bool sorted = false) : m_sorted(sorted) {}
+
+    int AddString(const CString& item);
+    int InsertString(int index, const CString& item);
+    // Returns the count left, or LB_ERR for an index outside the list.
+    int DeleteString(UINT index);
+    int GetCurSel() const { return m_selection; }
+    // -1 clears the selection; an index outside the list clears it and gives LB_ERR.
+    int SetCurSel(int index);
+    int GetText(int index, CString& text) const;
+    CString GetTextString(int index) const;
+    int GetTextLen(int index) const;
+    int GetCount() const { return static_cast<int>(m_items.size()); }
+    void ResetContent();
+    // The first item after startAfter (-1: from the top, wrapping round)
+    // equal to the whole text, ignoring letter case; LB_ERR when none.
+    int FindStringExact(int startAfter, const CString& text) const;
+
+    bool IsSorted() const { return m_sorted; }
+    bool Notifies() const { return m_notify; }
+
+private:
+    bool m_sorted;
+    std::vector<CString> m_items;
+    int m_selection = -1;
+};
+
+// A drop-down list of texts.
+class CComboBox : public CWnd {
+    DECLARE_DYNAMIC(CComboBox)
+public:
+    int AddString(const CString& item);
+    int DeleteString(UINT index);
+    void ResetContent();
+    int GetCurSel() const { return m_selection; }
+    int SetCurSel(int index);
+    int GetLBText(int index, CString& text) const;
+    int GetCount() const { return static_cast<int>(m_items.size()); }
+    int FindStringExact(int startAfter, const CString& text) const;
+
+private:
+    std::vector<CString> m_items;
+    int m_selection = -1;
+};

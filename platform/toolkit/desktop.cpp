@@ -1,0 +1,37 @@
+#include "toolkit/desktop.h"
+
+namespace {
+ToolkitDesktop* g_current = nullptr;
+}
+
+ToolkitDesktop::~ToolkitDesktop() = default;
+
+void ToolkitDesktop::PageShown(CPropertySheet&, CPropertyPage&) {}
+void ToolkitDesktop::WizardButtonsChanged(CPropertySheet&, unsigned long) {}
+void ToolkitDesktop::PreviewChanged(CPropertySheet&, const CString&) {}
+
+ToolkitDesktop& ToolkitDesktop::Current()
+{
+    if (!g_current)
+        throw DesktopError("No desktop is installed to show a dialog; the host must install one.");
+    return *g_current;
+}
+
+ToolkitDesktop* ToolkitDesktop::Install(ToolkitDesktop* desktop)
+{
+    ToolkitDesktop* previous = g_current;
+    g_current = desktop;
+    return previous;
+}
+
+bool MessageBoxOffers(unsigned style, int answer)
+{
+    switch (style & 0x000F) {
+    case MB_YESNO:
+        return answer == IDYES || answer == IDNO;
+    case MB_OK:
+        return answer == IDOK;
+    default:
+        return false;
+    }
+}

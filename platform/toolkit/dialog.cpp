@@ -1,0 +1,41 @@
+#include "toolkit/dialog.h"
+
+#include "toolkit/modulelist.h"
+#include "toolkit/resourcemodule.h"
+#include "toolkit/trace.h"
+
+IMPLEMENT_DYNAMIC(CDialog, CWnd)
+
+CDialog::CDialog(UINT templateId) : m_templateId(templateId) {}
+
+CDialog::~CDialog() = default;
+
+BOOL CDialog::Create(CWnd* parent)
+{
+    if (m_created)
+        return TRUE;
+    const DialogTemplate* dialog = AfxFindDialogTemplate(m_templateId);
+    if (!dialog) {
+        AfxTrace("Dialog %u was not found in any registered resource module; the page cannot be shown.\n",
+                 m_templateId);
+        return FALSE;
+    }
+    CreateAs(Kind::Dialog, static_cast<int>(m_templateId), parent, dialog->caption,
+             {0, 0, dialog->width, dialog->height});
+    for (const ControlTemplate& control : dialog->controls)
+        AddChild(control);
+    CreateSurface(dialog->width, dialog->height, kPageBackground);
+    return TRUE;
+}
+
+LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG)
+        return OnInitDialog();
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
+BOOL CDialog::OnInitDialog() { return TRUE; }
+void CDialog::OnOK() {}
+void CDialog::OnCancel() {}
+void CDialog::DoDataExchange(CDataExchange*) {}

@@ -1,0 +1,36 @@
+#pragma once
+// The console's utilities: number parsing, the installation home, the
+// registration of resource modules, tracing and assertion reports.
+
+#include <functional>
+#include <string_view>
+
+#include "toolkit/cstring.h"
+#include "toolkit/modulelist.h"
+
+class TovUtility {
+public:
+    // Leading white space, an optional sign, then decimal digits up to the
+    // first other character; no digits give 0. Out of range saturates.
+    static int TStrToInt(const char* text);
+    static int TStrToInt(const CString& text) { return TStrToInt(text.GetString()); }
+
+    // ZUNDER_HOME when set and not empty, else the folder the running
+    // program was installed to (the parent of its bin folder). No trailing "/".
+    static CString GetZunderHome();
+
+    // Opens the resource module <home>/res/<name> and registers it with the
+    // toolkit. Null after tracing where it looked and why it failed; never throws.
+    static HINSTANCE RegisterResource(const char* name);
+};
+
+// Where trace text goes; standard error unless the host sets a sink.
+using ZunTraceSink = std::function<void(std::string_view)>; // the toolkit's trace sink
+// Installs sink (an empty function restores standard error); returns the previous one.
+ZunTraceSink ZunSetTraceSink(ZunTraceSink sink);
+
+// printf-style trace.
+void ZunTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Reports a failed assertion of the given source at the given line through the trace.
+void ZunAssertFailedLine(const char* source, int line);

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "dru/drustring.h"
+
+// A file name between single quotes, with every quote inside it doubled.
+DruString SorvQuotedName(const CString& name);

@@ -1,0 +1,6 @@
+# Sources of the redo log objects and pages, built into the module.
+target_sources(sorv PRIVATE
+  ${CMAKE_SOURCE_DIR}/redolog/sorvquote.cpp
+  ${CMAKE_SOURCE_DIR}/redolog/sorvrg.cpp
+  ${CMAKE_SOURCE_DIR}/redolog/sorvrgge.cpp
+)

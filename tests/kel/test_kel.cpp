@@ -1,0 +1,81 @@
+// The object framework's contract with the objects built on it.
+
+#include <gtest/gtest.h>
+
+#include "kel/kelobject.h"
+#include "support/demo_session.h"
+
+namespace {
+
+class KelTest : public ::testing::Test {
+protected:
+    DemoInstance demo;
+    CoMazSes session{demo.repository(), demo.instance()};
+};
+
+TEST_F(KelTest, MessageFailureCarriesItsLoadedText)
+{
+    KelResult result = KelResult::SUCCESS();
+    EXPECT_TRUE(result.Succeeded());
+    result.SetFailure("QRB", 1003, KelResult::kelCauseGeneral, 0);
+    EXPECT_TRUE(result.Failed());
+    EXPECT_TRUE(result.IsMessage());
+    EXPECT_EQ(result.GetFacility(), "QRB");
+    EXPECT_EQ(result.GetMessageNumber(), 1003u);
+    DruString expected;
+    expected.LoadMessage(1003, "QRB", 0);
+    EXPECT_EQ(result.GetText(), expected);
+
+    KelResult copy = result;
+    copy.SetFailure(DruString("plain"), KelResult::kelCauseLoad, 5);
+    EXPECT_FALSE(copy.IsMessage());
+    EXPECT_EQ(copy.GetExtra(), 5);
+    EXPECT_EQ(result.GetCause(), KelResult::kelCauseGeneral) << "copies are independent";
+}
+
+TEST_F(KelTest, CreateFlagMakesTheObjectCreatingUntilTheBaseCommit)
+{
+    KelSessObject object(KelObject::kelRedoLogGroup);
+    int changes = 0;
+    object.SetChangeListener([&](const KelObject&) { ++changes; });
+    ASSERT_TRUE(object.Init("7", &session, KelObject::kelInitCreate).Succeeded());
+    EXPECT_TRUE(object.IsCreating());
+    EXPECT_EQ(object.GetSession(), &session);
+
+    object.SetSQLText("pending");
+    object.SetModified(1);
+    EXPECT_EQ(changes, 2);
+    object.SetModified(1);
+    EXPECT_EQ(changes, 2) << "only changes are announced";
+
+    EXPECT_TRUE(object.Commit().Succeeded());
+    EXPECT_FALSE(object.IsCreating());
+    EXPECT_FALSE(object.IsModified());
+    EXPECT_TRUE(object.GetSQLText().IsEmpty());
+    EXPECT_EQ(changes, 4);
+
+    KelSessObject existing(KelObject::kelRedoLogGroup);
+    ASSERT_TRUE(existing.Init("7", &session, 0).Succeeded());
+    EXPECT_FALSE(existing.IsCreating());
+}
+
+TEST_F(KelTest, RefusalsOfTheFramework)
+{
+    KelSessObject object(KelObject::kelRedoLogMember);
+    KelResult result = object.Reinit(0);
+    EXPECT_TRUE(result.Failed()) << "Reinit before Init";
+
+    result = object.Init("a", nullptr, 0);
+    ASSERT_TRUE(result.Failed()) << "Init without a session";
+    EXPECT_FALSE(result.GetText().IsEmpty());
+
+    ASSERT_TRUE(object.Init("a.log", &session, 0).Succeeded());
+    result = object.SetName("two\nlines");
+    ASSERT_TRUE(result.Failed());
+    EXPECT_EQ(result.GetCause(), KelResult::kelCauseInvalidName);
+    EXPECT_EQ(object.GetName(), "a.log");
+    EXPECT_TRUE(object.SetName("b.log").Succeeded());
+    EXPECT_EQ(object.GetName(), "b.log");
+}
+
+} // namespace

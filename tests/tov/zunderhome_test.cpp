@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "tov/tovutility.h"
+
+namespace {
+
+// Changes ZUNDER_HOME for one test and puts the old value back.
+class ZunderHome : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const char* value = std::getenv("ZUNDER_HOME"))
+            m_saved = value;
+    }
+    void TearDown() override
+    {
+        if (m_saved)
+            ::setenv("ZUNDER_HOME", m_saved->c_str(), 1);
+        else
+            ::unsetenv("ZUNDER_HOME");
+    }
+
+    // <home>/bin/<program> gives <home>; the test program lives one folder
+    // below the build tree in the same way.
+    static std::string ProgramHome()
+    {
+        return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path().string();
+    }
+
+private:
+    std::optional<std::string> m_saved;
+};
+
+} // namespace
+
+TEST_F(ZunderHome, TakesTheEnvironmentWithoutTrailingSlashes)
+{
+    struct Case {
+        const char* value;
+        const char* expected;
+    };
+    for (const Case c : {Case{"/opt/console", "/opt/console"}, Case{"/opt/console/", "/opt/console"},
+                         Case{"/opt/console///", "/opt/console"}, Case{"/", "/"}, Case{"relative/home", "relative/home"}}) {
+        ::setenv("ZUNDER_HOME", c.value, 1);
+        EXPECT_EQ(TovUtility::GetZunderHome(), c.expected) << c.value;
+    }
+}
+
+TEST_F(ZunderHome, EmptyOrUnsetFallsBackToTheProgramsHome)
+{
+    ::setenv("ZUNDER_HOME", "", 1);
+    EXPECT_EQ(TovUtility::GetZunderHome(), CString(ProgramHome()));
+    ::unsetenv("ZUNDER_HOME");
+    EXPECT_EQ(TovUtility::GetZunderHome(), CString(ProgramHome()));
+}
