@@ -35,17 +35,36 @@ std::optional<Size> ParseSize(const std::string& text)
 
 } // namespace
 
-int Console::ShowAndCommit(SorvRedoLogGroup& group, bool dryRun)
+int Console::ShowAndCommit(KelSessObject& object, bool dryRun)
 {
-    m_out << "statement: " << group.GetSQLText().str() << '\n';
+    m_out << "statement: " << object.GetSQLText().str() << '\n';
     if (dryRun) {
         m_out << "Dry run: nothing was sent.\n";
         return 0;
     }
-    const KelResult result = group.Commit();
+    const KelResult result = object.Commit();
     if (result.Failed())
         return Report(result);
     m_out << "Committed.\n";
+    CommandArguments none({});
+    return Groups(none);
+}
+
+int Console::AnswerAndDrop(KelSessObject& object, bool yes, bool no)
+{
+    if (yes && no)
+        return Fail("Give either --yes or --no, not both.");
+    m_desktop.SetPresetAnswer(yes ? std::optional<int>(IDYES) : no ? std::optional<int>(IDNO) : std::nullopt);
+    const KelResult result = object.Drop();
+    m_desktop.SetPresetAnswer(std::nullopt);
+    if (result.Failed()) {
+        if (result.GetCause() == KelResult::kelCauseNotConfirmed) {
+            m_out << "Nothing was dropped.\n";
+            return 1;
+        }
+        return Report(result);
+    }
+    m_out << "Dropped.\n";
     CommandArguments none({});
     return Groups(none);
 }
@@ -110,24 +129,10 @@ int Console::DropGroup(CommandArguments& args)
         return bad;
     if (!number)
         return Fail("Say which group to drop with --group N.");
-    if (yes && no)
-        return Fail("Give either --yes or --no, not both.");
 
     SorvRedoLogGroup group;
-    KelResult result = group.Init(DruString(*number), &Session(), 0);
+    const KelResult result = group.Init(DruString(*number), &Session(), 0);
     if (result.Failed())
         return Report(result);
-    m_desktop.SetPresetAnswer(yes ? std::optional<int>(IDYES) : no ? std::optional<int>(IDNO) : std::nullopt);
-    result = group.Drop();
-    m_desktop.SetPresetAnswer(std::nullopt);
-    if (result.Failed()) {
-        if (result.GetCause() == KelResult::kelCauseNotConfirmed) {
-            m_out << "Nothing was dropped.\n";
-            return 1;
-        }
-        return Report(result);
-    }
-    m_out << "Dropped.\n";
-    CommandArguments none({});
-    return Groups(none);
+    return AnswerAndDrop(group, yes, no);
 }

@@ -15,6 +15,7 @@
 #include "lumsql/comazses.h"
 
 class SorvRedoLogGroup;
+class KelSessObject;
 
 class Console {
 public:
@@ -55,10 +56,15 @@ private:
     int AddGroup(CommandArguments& args);
     int AddMembers(CommandArguments& args);
     int DropGroup(CommandArguments& args);
+    int AddMember(CommandArguments& args);
+    int RenameMember(CommandArguments& args);
+    int DropMember(CommandArguments& args);
 
     // Shows the statement the group would send and, unless this is a dry
     // run, commits it and shows the groups as the instance now holds them.
-    int ShowAndCommit(SorvRedoLogGroup& group, bool dryRun);
+    int ShowAndCommit(KelSessObject& object, bool dryRun);
+    // Asks the object's drop question with the answer of --yes or --no.
+    int AnswerAndDrop(KelSessObject& object, bool yes, bool no);
 
     std::istream& m_in;
     std::ostream& m_out;

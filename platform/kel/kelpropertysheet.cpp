@@ -51,20 +51,28 @@ bool KelPropertySheet::TakePages(KelObject* object)
     return true;
 }
 
-int KelPropertySheet::DoWizard(KelObject* object)
+bool KelPropertySheet::PrepareWizard(KelObject* object)
 {
     if (!TakePages(object))
-        return 0;
+        return false;
     SetWizardMode();
+    return true;
+}
+
+int KelPropertySheet::DoWizard(KelObject* object)
+{
+    if (!PrepareWizard(object))
+        return 0;
     return DoModal() == ID_WIZFINISH ? ID_WIZFINISH : 0;
 }
 
-int KelPropertySheet::DoProperties(KelObject* object)
+bool KelPropertySheet::PrepareProperties(KelObject* object)
 {
     if (!TakePages(object))
-        return IDCANCEL;
+        return false;
     m_properties = true;
-    auto* sessionObject = object->IsKindOf(RUNTIME_CLASS(KelSessObject)) ? static_cast<KelSessObject*>(object) : nullptr;
+    auto* sessionObject =
+        object->IsKindOf(RUNTIME_CLASS(KelSessObject)) ? static_cast<KelSessObject*>(object) : nullptr;
     if (sessionObject) {
         ToolkitDesktop::Current().PreviewChanged(*this, sessionObject->GetSQLText());
         CString shown = sessionObject->GetSQLText();
@@ -75,6 +83,13 @@ int KelPropertySheet::DoProperties(KelObject* object)
             }
         });
     }
+    return true;
+}
+
+int KelPropertySheet::DoProperties(KelObject* object)
+{
+    if (!PrepareProperties(object))
+        return IDCANCEL;
     const int result = DoModal();
     object->SetChangeListener({});
     return result;

@@ -24,6 +24,11 @@ public:
     // keeps the sheet open. IDOK, or IDCANCEL.
     int DoProperties(KelObject* object);
 
+    // What the two runs do before the sheet is shown, for a desktop that
+    // shows the sheet without a modal loop: false when nothing can be shown.
+    bool PrepareWizard(KelObject* object);
+    bool PrepareProperties(KelObject* object);
+
     KelObject* GetSheetObject() const { return m_object; }
     // The failure of the last commit (success when none failed).
     const KelResult& GetLastCommitResult() const { return m_lastCommit; }

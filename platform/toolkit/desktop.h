@@ -6,24 +6,11 @@
 #include <stdexcept>
 
 #include "toolkit/cstring.h"
+#include "toolkit/wintypes.h"
 
 class CPropertySheet;
 class CPropertyPage;
 class CFileDialog;
-
-// Message box styles and answers, as the platform's message-box flags.
-enum : unsigned {
-    MB_OK = 0x0000,
-    MB_YESNO = 0x0004,
-    MB_ICONQUESTION = 0x0020,
-    MB_DEFBUTTON2 = 0x0100,
-};
-enum : int {
-    IDOK = 1,
-    IDCANCEL = 2,
-    IDYES = 6,
-    IDNO = 7,
-};
 
 // Raised when a desktop cannot do what it was asked: no desktop installed,
 // or a headless run that has no answer queued for a modal dialog.

@@ -68,3 +68,17 @@ enum : int {
     LB_ERR = -1,
     CB_ERR = -1,
 };
+
+// Message box styles and answers, as the platform's message-box flags.
+enum : unsigned {
+    MB_OK = 0x0000,
+    MB_YESNO = 0x0004,
+    MB_ICONQUESTION = 0x0020,
+    MB_DEFBUTTON2 = 0x0100,
+};
+enum : int {
+    IDOK = 1,
+    IDCANCEL = 2,
+    IDYES = 6,
+    IDNO = 7,
+};

@@ -25,6 +25,8 @@ void FaultySession::MaybeFail(const CString& key) const
     const auto found = m_faults.find(key.str());
     if (found == m_faults.end())
         return;
+    if (found->second.second == Fault::Empty)
+        return;
     if (found->second.second == Fault::Other)
         throw InjectedException();
     throw COleDispatchException(found->second.first);
@@ -33,6 +35,10 @@ void FaultySession::MaybeFail(const CString& key) const
 short FaultySession::DoDataSQLAction(const CString& key, LumDataSet*& rows, LumParamSet* in, LumParamSet* out)
 {
     MaybeFail(key);
+    if (const auto found = m_faults.find(key.str()); found != m_faults.end() && found->second.second == Fault::Empty) {
+        rows = new LumDataSet(key, {});
+        return 0;
+    }
     return CoMazSes::DoDataSQLAction(key, rows, in, out);
 }
 

@@ -25,10 +25,11 @@ private:
 
 // The real session, except that actions under a chosen key raise the
 // session's dispatch exception (or, for the "other" kind, an exception of
-// the toolkit's family that is not a dispatch exception) instead of running.
+// the toolkit's family that is not a dispatch exception) instead of running,
+// or, for the "empty" kind, a query under the key returns no rows.
 class FaultySession : public CoMazSes {
 public:
-    enum class Fault { Dispatch, Other };
+    enum class Fault { Dispatch, Other, Empty };
 
     explicit FaultySession(const DemoInstance& demo);
 

@@ -1,0 +1,220 @@
+#include "redolog/sorvrm.h"
+
+#include <new>
+
+#include "dru/drumsgdlg.h"
+#include "module/sorvcatch.h"
+#include "module/sorvsession.h"
+#include "redolog/sorvquote.h"
+#include "redolog/sorvrmge.h"
+#include "toolkit/desktop.h"
+#include "tov/tovutility.h"
+
+static const char THIS_FILE[] = "sorvrm";
+
+SorvRedoLogMember::SorvRedoLogMember()
+    : KelSessObject(kelRedoLogMember), m_reuse(0), m_groupNumber(0), m_logGroupSelected(0)
+{
+}
+
+SorvRedoLogMember::SorvRedoLogMember(const SorvRedoLogMember& source)
+    : KelSessObject(source), m_reuse(source.m_reuse), m_groupNumber(source.m_groupNumber),
+      m_logGroupSelected(source.m_logGroupSelected)
+{
+}
+
+SorvRedoLogMember::~SorvRedoLogMember() = default;
+
+KelResult SorvRedoLogMember::Init(const DruString& name, CoMazSes* session, unsigned flags)
+{
+    KelResult result = KelSessObject::Init(name, session, flags);
+    if (result.Failed())
+        return result;
+    return LoadDefinition();
+}
+
+KelResult SorvRedoLogMember::Reinit(unsigned flags)
+{
+    // The framework's own SetName: no refresh before the load.
+    if (m_savedName != GetName())
+        KelObject::SetName(m_savedName);
+    KelResult result = KelSessObject::Reinit(flags);
+    if (result.Failed())
+        return result;
+    return LoadDefinition();
+}
+
+unsigned SorvRedoLogMember::GetNumPages() const { return 1; }
+
+KelPropertyPage* SorvRedoLogMember::GetPageAt(unsigned index) const
+{
+    if (index != 0)
+        return nullptr;
+    // The host owns the page; the page edits this member.
+    return new (std::nothrow) SorvRedoLogMemberGeneralPage(const_cast<SorvRedoLogMember*>(this));
+}
+
+KelResult SorvRedoLogMember::LoadDefinition()
+{
+    KelResult result = KelResult::SUCCESS();
+    try {
+        if (IsCreating()) {
+            SorvSessionOf(*this).DoVoidSQLAction("CommitSQL", nullptr, nullptr);
+        } else {
+            LumParamSet in;
+            in.AddItem(GetName());
+            const auto rows = SorvQuery(*this, "GetLogFileGroupNumber", &in);
+            // A file no group holds has no group number to read.
+            if (rows->NumRows() == 0) {
+                DruString format;
+                format.LoadMessage(2001, "QRB", 0);
+                DruString text;
+                text.Format(format, GetName());
+                result.SetFailure(text, KelResult::kelCauseLoad, 0);
+                return result;
+            }
+            m_groupNumber = static_cast<unsigned>(TovUtility::TStrToInt(rows->GetItem(0, 0)));
+        }
+    } catch (COleDispatchException& e) {
+        SORV_CHECK_CAUGHT(e, COleDispatchException);
+        result.SetFailure(e.m_strDescription, KelResult::kelCauseLoad, 0);
+        return result;
+    }
+    SaveName();
+    RefreshModified();
+    return KelResult::SUCCESS();
+}
+
+void SorvRedoLogMember::SaveName() { m_savedName = GetName(); }
+
+void SorvRedoLogMember::UpdateReuseClause()
+{
+    if (m_reuse != 0)
+        m_reuseClause = "REUSE";
+    else
+        m_reuseClause.Empty();
+}
+
+void SorvRedoLogMember::RefreshModified()
+{
+    const int modified = (IsCreating() || m_savedName != GetName()) ? 1 : 0;
+    if (modified)
+        BuildSQLText();
+    else
+        SetSQLText(DruString());
+    SetModified(modified);
+}
+
+void SorvRedoLogMember::BuildSQLText()
+{
+    m_params.ClearItems();
+    try {
+        const char* key;
+        if (IsCreating()) {
+            key = "AddRedoLogMember";
+            m_params.AddItem(SorvQuotedName(GetName()));
+            m_params.AddItem(m_reuseClause);
+            m_params.AddItem(m_groupText);
+        } else {
+            key = "RenameRedoLogMember";
+            m_params.AddItem(m_savedName);
+            m_params.AddItem(GetName());
+        }
+        DruString text;
+        SorvSessionOf(*this).DoSQLActionText(key, text, &m_params, nullptr);
+        SetSQLText(text);
+    } catch (COleDispatchException& e) {
+        SORV_CHECK_CAUGHT(e, COleDispatchException);
+        DruString message;
+        message.LoadMessage(1200, "QRX", 0);
+        SetSQLText(message);
+    } catch (CException& e) {
+        SORV_CHECK_CAUGHT(e, CException);
+        SetSQLText("<error retrieving SQL text>");
+    }
+}
+
+KelResult SorvRedoLogMember::SetReuse(int reuse)
+{
+    m_reuse = reuse;
+    UpdateReuseClause();
+    RefreshModified();
+    return KelResult::SUCCESS();
+}
+
+int SorvRedoLogMember::GetReuse() { return m_reuse; }
+
+KelResult SorvRedoLogMember::SetGroup(unsigned group)
+{
+    m_groupNumber = group;
+    m_groupText.Format("%d", static_cast<int>(group));
+    RefreshModified();
+    return KelResult::SUCCESS();
+}
+
+unsigned SorvRedoLogMember::GetGroup() { return m_groupNumber; }
+
+void SorvRedoLogMember::SetLogGroupSelected(int selected) { m_logGroupSelected = selected; }
+
+int SorvRedoLogMember::GetLogGroupSelected() { return m_logGroupSelected; }
+
+KelResult SorvRedoLogMember::SetName(const DruString& name)
+{
+    KelResult result = KelObject::SetName(name);
+    if (!result.Failed())
+        RefreshModified();
+    return result;
+}
+
+// A member is sent as it stands: the instance judges the file name and group.
+KelResult SorvRedoLogMember::ValidateForCommit() { return KelResult::SUCCESS(); }
+
+KelResult SorvRedoLogMember::Commit()
+{
+    if (!IsModified())
+        return KelSessObject::Commit();
+    KelResult result = ValidateForCommit();
+    if (!result.Succeeded())
+        return result;
+    try {
+        // The parameters the preview was built from are the ones sent.
+        SorvSessionOf(*this).DoVoidSQLAction(IsCreating() ? "AddRedoLogMember" : "RenameRedoLogMember", &m_params,
+                                             nullptr);
+    } catch (COleDispatchException& e) {
+        SORV_CHECK_CAUGHT(e, COleDispatchException);
+        result.SetFailure(e.m_strDescription, KelResult::kelCauseCommit, 0);
+        return result;
+    } catch (CException& e) {
+        SORV_CHECK_CAUGHT(e, CException);
+        result.SetFailure("Unknown exception type caught.\n", KelResult::kelCauseGeneral, 0);
+        return result;
+    }
+    SaveName();
+    RefreshModified();
+    return KelSessObject::Commit();
+}
+
+KelResult SorvRedoLogMember::Drop()
+{
+    KelResult result = KelResult::SUCCESS();
+    DruString question;
+    question.LoadMessage(2000, "QRB", 0);
+    DruString text;
+    text.Format(question, GetName());
+    const int answer = DruMsgDlg(text, MB_YESNO | MB_ICONQUESTION).DoModal();
+
+    SorvWaitCursor wait(*this);
+    if (answer != IDYES) {
+        result.SetFailure(DruString(), KelResult::kelCauseNotConfirmed, 0);
+        return result;
+    }
+    try {
+        LumParamSet in;
+        in.AddItem(GetName());
+        SorvSessionOf(*this).DoVoidSQLAction("DropRedoLogMember", &in, nullptr);
+    } catch (COleDispatchException& e) {
+        SORV_CHECK_CAUGHT(e, COleDispatchException);
+        result.SetFailure(e.m_strDescription, KelResult::kelCauseStatement, 0);
+    }
+    return result;
+}

@@ -1,0 +1,104 @@
+// The console program as a person runs it, on an instance in a temporary folder.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "support/tempdir.h"
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string output; // standard output and standard error together
+};
+
+class ConsoleTest : public ::testing::Test {
+protected:
+    Outcome Console(const std::string& arguments, const std::string& input = "")
+    {
+        const std::filesystem::path typed = folder / "typed";
+        WriteFileBytes(typed, input);
+        const std::string command =
+            "'" SORVCON "' --instance '" + instance() + "' " + arguments + " < '" + typed.string() + "' 2>&1";
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+        Outcome run{-1, {}};
+        char buffer[1024];
+        while (std::fgets(buffer, sizeof buffer, pipe.get()))
+            run.output += buffer;
+        const int status = ::pclose(pipe.release());
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run;
+    }
+    std::string instance() const { return (folder / "i").string(); }
+
+    void SetUp() override { ASSERT_EQ(Console("init-demo").status, 0); }
+
+    TempDir folder;
+};
+
+TEST_F(ConsoleTest, ADryRunShowsTheStatementAndChangesNothing)
+{
+    const Outcome dry = Console("add-group --size 10M --member a.log --member \"it's.log\" --dry-run");
+    EXPECT_EQ(dry.status, 0) << dry.output;
+    EXPECT_NE(dry.output.find("statement: CREATE LOG GROUP 4 MEMBERS ('a.log', 'it''s.log') SIZE 10M"),
+              std::string::npos)
+        << dry.output;
+    EXPECT_EQ(Console("groups").output.find("group 4"), std::string::npos);
+
+    const Outcome commit = Console("add-group --size 10M --member a.log --member \"it's.log\"");
+    EXPECT_EQ(commit.status, 0) << commit.output;
+    EXPECT_NE(commit.output.find("group 4  size 10240K\n    a.log\n    it's.log\n"), std::string::npos)
+        << commit.output;
+    EXPECT_EQ(commit.output.find("SORV.DLL"), std::string::npos) << "load traces only with --trace";
+}
+
+TEST_F(ConsoleTest, RefusalsAreShownWithTheirCauseAndAFailingStatus)
+{
+    struct Case {
+        const char* arguments;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"add-members --group 1 --member redo02a.log", "(cause 4)"},
+        {"add-group --member x.log", "(cause 1)"},
+        {"rename-member --file nowhere.log --to x.log", "(cause 3)"},
+        {"drop-group --group 1", "--yes or --no"},
+        {"add-group --size lots --member x.log", "is not a size"},
+        {"frobnicate", "There is no command frobnicate"},
+        {"groups --verbose", "was not understood"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Console(c.arguments);
+        EXPECT_EQ(run.status, 1) << c.arguments << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.shown), std::string::npos) << c.arguments << "\n" << run.output;
+    }
+}
+
+TEST_F(ConsoleTest, MembersAreAddedRenamedAndDroppedAfterTheQuestion)
+{
+    EXPECT_EQ(Console("add-member --group 2 --file m1.log --reuse").status, 0);
+    EXPECT_EQ(Console("rename-member --file m1.log --to m2.log").status, 0);
+    const Outcome declined = Console("drop-member --file m2.log --no");
+    EXPECT_EQ(declined.status, 1);
+    EXPECT_NE(declined.output.find("Nothing was dropped."), std::string::npos);
+    const Outcome dropped = Console("drop-member --file m2.log --yes");
+    EXPECT_EQ(dropped.status, 0) << dropped.output;
+    EXPECT_EQ(dropped.output.find("m2.log\n"), std::string::npos) << dropped.output;
+}
+
+TEST_F(ConsoleTest, ThePromptReadsCommandsUntilQuit)
+{
+    const Outcome run = Console("", "tablespaces\nadd-group --reuse --member \"q r.log\"\njournal\nquit\n");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("SYSTEM"), std::string::npos);
+    EXPECT_NE(run.output.find("q r.log"), std::string::npos);
+    EXPECT_NE(run.output.find("run AddRedoLogGroup: CREATE LOG GROUP 4 MEMBERS ('q r.log') REUSE"), std::string::npos)
+        << run.output;
+}
+
+} // namespace
