@@ -1,7 +1,8 @@
 #pragma once
 
-// The unit of a redo log size; every value other than 0 is written as "M".
-enum SorvUnit {
+// The unit of a redo log size; every value other than 0 is written as "M",
+// so the type holds any int.
+enum SorvUnit : int {
     SorvUnitK = 0,
     SorvUnitM = 1,
 };

@@ -89,8 +89,10 @@ std::string PrintfFormat(const Conversion& conv, std::string_view allowedFlags, 
     }
     if (conv.width)
         pattern += std::to_string(*conv.width);
-    if (withPrecision && conv.precision)
-        pattern += "." + std::to_string(*conv.precision);
+    if (withPrecision && conv.precision) {
+        pattern += '.';
+        pattern += std::to_string(*conv.precision);
+    }
     pattern += length;
     pattern += kind;
     return pattern;

@@ -70,7 +70,7 @@ std::string SplitTemplate(std::string_view text, std::vector<Piece>& pieces)
             return "the placeholder starting with '" + std::string(text.substr(open)) + "' has no closing '}'";
         const std::string_view inside = text.substr(open + 1, close - open - 1);
         const size_t colon = inside.find(':');
-        const std::string shown = "{" + std::string(inside) + "}";
+        const std::string shown = std::string("{").append(inside).append("}");
         if (colon == std::string_view::npos || colon == 0)
             return "the placeholder " + shown + " is not written as {N:type}";
         const std::string_view digits = inside.substr(0, colon);
@@ -490,7 +490,8 @@ LumBoundQuery LumRepository::Bind(const CString& key, const LumParamSet* in) con
         } else {
             bound.text = value;
         }
-        query.sql += "?" + std::to_string(index);
+        query.sql += '?';
+        query.sql += std::to_string(index);
     }
     return query;
 }

@@ -44,7 +44,7 @@ std::string ButtonsText(unsigned long buttons)
 
 std::string UserAction::Describe() const
 {
-    const std::string target = " " + std::to_string(id);
+    const std::string target = std::string(" ").append(std::to_string(id));
     switch (type) {
     case Type::Type:
         return "type \"" + text.str() + "\" into" + target;

@@ -31,22 +31,26 @@ void AfxTraceText(std::string_view text)
     std::fflush(stderr);
 }
 
-void AfxTrace(const char* format, ...)
+void AfxTraceV(const char* format, va_list args)
 {
-    va_list args;
-    va_start(args, format);
     va_list copy;
     va_copy(copy, args);
     const int length = std::vsnprintf(nullptr, 0, format, copy);
     va_end(copy);
     if (length < 0) {
-        va_end(args);
         AfxTraceText("trace: the format could not be expanded\n");
         return;
     }
     std::string buffer(static_cast<size_t>(length) + 1, '\0');
     std::vsnprintf(buffer.data(), buffer.size(), format, args);
-    va_end(args);
     buffer.resize(static_cast<size_t>(length));
     AfxTraceText(buffer);
+}
+
+void AfxTrace(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    AfxTraceV(format, args);
+    va_end(args);
 }

@@ -2,6 +2,7 @@
 // The process's trace: one sink for the toolkit and the console's
 // libraries. Standard error unless the host sets a sink.
 
+#include <cstdarg>
 #include <functional>
 #include <string_view>
 
@@ -12,3 +13,4 @@ AfxTraceSink AfxSetTraceSink(AfxTraceSink sink);
 void AfxTraceText(std::string_view text);
 // printf-style trace.
 void AfxTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void AfxTraceV(const char* format, va_list args) __attribute__((format(printf, 1, 0)));

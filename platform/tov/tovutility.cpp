@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 
 int TovUtility::TStrToInt(const char* text)
@@ -74,19 +73,8 @@ void ZunTrace(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (length < 0) {
-        va_end(args);
-        AfxTraceText("ZunTrace: the trace format could not be expanded\n");
-        return;
-    }
-    std::vector<char> buffer(static_cast<size_t>(length) + 1);
-    std::vsnprintf(buffer.data(), buffer.size(), format, args);
+    AfxTraceV(format, args);
     va_end(args);
-    AfxTraceText(std::string_view(buffer.data(), static_cast<size_t>(length)));
 }
 
 void ZunAssertFailedLine(const char* source, int line)
