@@ -3,7 +3,8 @@
 // The launcher decides where the trace goes before anything else is
 // loaded, then loads the console's body, which brings the module with it:
 // the module's load and unload traces are for the developer (--trace), while
-// assertion reports always reach standard error.
+// everything else the libraries trace (a missing resource module, an
+// assertion report) always reaches standard error.
 
 #include <dlfcn.h>
 
@@ -22,7 +23,7 @@ int main(int argc, char** argv)
         trace = trace || std::strcmp(argv[i], "--trace") == 0;
     if (!trace) {
         AfxSetTraceSink([](std::string_view text) {
-            if (text.rfind("Assertion failed", 0) == 0)
+            if (text.rfind("SORV.DLL ", 0) != 0)
                 std::fwrite(text.data(), 1, text.size(), stderr);
         });
     }

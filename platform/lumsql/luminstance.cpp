@@ -109,14 +109,14 @@ std::shared_ptr<LumInstance> LumInstance::Open(const std::string& folder)
 {
     if (!Exists(folder))
         Fail("There is no instance in '" + folder + "': the folder holds no dictionary (" + kDictionaryName +
-             "). Create a demo instance there with: sorvcon init-demo " + folder + ", or open the folder of an existing instance.");
+             "). Create a demo instance there with: sorvcon --instance " + folder + " init-demo, or open the folder of an existing instance.");
     const std::string path = DictionaryPath(folder);
     sqlite3* db = nullptr;
     const int opened = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     std::shared_ptr<LumInstance> instance(new LumInstance(NormalFolder(folder), db));
     const auto damaged = [&](const std::string& what) {
         Fail("The dictionary '" + path + "' cannot be used: " + what +
-             ". Restore it from a copy, or create a new instance with: sorvcon init-demo <folder>.");
+             ". Restore it from a copy, or create a new instance with: sorvcon --instance <folder> init-demo.");
     };
     if (opened != SQLITE_OK)
         damaged(db ? sqlite3_errmsg(db) : "it cannot be opened");
