@@ -16,10 +16,15 @@ KelPropertySheet::KelPropertySheet(const CString& caption, CWnd* parent, UINT se
 {
 }
 
-KelPropertySheet::~KelPropertySheet()
+KelPropertySheet::~KelPropertySheet() { StopFollowing(); }
+
+void KelPropertySheet::StopFollowing()
 {
-    if (m_object)
+    // Only a sheet still following its object reaches for it: after a run
+    // the object may be gone before the sheet.
+    if (m_following && m_object)
         m_object->SetChangeListener({});
+    m_following = false;
 }
 
 bool KelPropertySheet::TakePages(KelObject* object)
@@ -82,6 +87,7 @@ bool KelPropertySheet::PrepareProperties(KelObject* object)
                 ToolkitDesktop::Current().PreviewChanged(*this, shown);
             }
         });
+        m_following = true;
     }
     return true;
 }
@@ -90,9 +96,12 @@ int KelPropertySheet::DoProperties(KelObject* object)
 {
     if (!PrepareProperties(object))
         return IDCANCEL;
-    const int result = DoModal();
-    object->SetChangeListener({});
-    return result;
+    // However the run ends (a desktop may fail it), the object stops telling this sheet.
+    struct StopAtEnd {
+        KelPropertySheet& sheet;
+        ~StopAtEnd() { sheet.StopFollowing(); }
+    } stop{*this};
+    return DoModal();
 }
 
 bool KelPropertySheet::IsButtonEnabled(Button button) const

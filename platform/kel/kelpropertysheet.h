@@ -42,9 +42,12 @@ private:
     // Asks the object for its pages and hands each the object; false when a
     // page is missing.
     bool TakePages(KelObject* object);
+    // Removes the preview listener this sheet set on its object, if it did.
+    void StopFollowing();
 
     KelObject* m_object = nullptr;
     bool m_properties = false;
+    bool m_following = false; // the object's change listener is this sheet's
     KelResult m_lastCommit;
 };
 

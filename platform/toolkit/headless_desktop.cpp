@@ -213,7 +213,12 @@ int HeadlessDesktop::RunFileDialog(CFileDialog& dialog)
     settings << (dialog.IsOpenDialog() ? "open" : "save") << " dialog: extension \""
              << dialog.GetDefaultExtension().str() << "\", file \"" << dialog.GetInitialFileName().str()
              << "\", flags " << dialog.m_ofn.Flags << ", folder \"" << dialog.GetInitialDirectory().str()
-             << "\", filter \"" << dialog.GetFilter().str() << "\"";
+             << "\", filter \"" << dialog.GetFilter().str() << "\", owner ";
+    // The owner by its dialog or control id, so that a test sees which page asked.
+    if (const CWnd* owner = dialog.GetOwner())
+        settings << owner->GetDlgCtrlID();
+    else
+        settings << "none";
     m_transcript.push_back({TranscriptEntry::Kind::FileDialog, CString(settings.str()), static_cast<unsigned>(dialog.m_ofn.Flags), 0});
     const size_t entry = m_transcript.size() - 1;
     for (;;) {

@@ -88,6 +88,8 @@ bool CPropertySheet::SetActivePage(int index)
 {
     if (!m_open || m_wizard)
         return false;
+    // Clicking a tab takes the focus, so a field of the page left reports losing it first.
+    SetFocus();
     return ShowPage(index);
 }
 
@@ -124,6 +126,9 @@ bool CPropertySheet::Press(Button button)
 {
     if (!IsButtonEnabled(button))
         return false;
+    // The button takes the focus when pressed: a page's field reports losing it
+    // (and hands its text to the object) before the page hears of the button.
+    SetFocus();
     CPropertyPage* page = GetActivePage();
     switch (button) {
     case Button::Back:

@@ -35,6 +35,7 @@ public:
 
     // What the desktop drives: open the sheet on its first page, press a
     // button (false when the button is not offered), show a page by tab.
+    // Pressing and showing a tab take the focus, as a person's click does.
     bool Open();
     bool IsOpen() const { return m_open; }
     int GetResult() const { return m_result; }
@@ -49,7 +50,7 @@ protected:
     void EndDialog(int result);
     // The page at index is created and initialised on first show.
     bool ShowPage(int index);
-    // OK and Apply of a sheet, and the wizard's Finish: the host's own step.
+    // OK and Apply of a sheet: the host's own step.
     virtual bool ApplyChanges();
 
 private:

@@ -45,7 +45,8 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM)
 {
-    const int id = static_cast<std::int16_t>(wParam & 0xFFFF);
+    // Control ids run up to 65535, so the id is unsigned; codes such as -10 are signed.
+    const int id = static_cast<int>(wParam & 0xFFFF);
     const int code = static_cast<std::int16_t>((wParam >> 16) & 0xFFFF);
     return DispatchMessageMap(WM_COMMAND, code, id) ? TRUE : FALSE;
 }

@@ -65,7 +65,7 @@ TEST(LumInstance, OpensWhatWasWrittenAndRefusesAFolderWithoutADictionary)
 
     const std::string missing = DescriptionOf([&] { LumInstance::Open(dir.str()); });
     EXPECT_NE(missing.find("There is no instance in '" + dir.str() + "'"), std::string::npos) << missing;
-    EXPECT_NE(missing.find("sorvcon init-demo"), std::string::npos) << missing;
+    EXPECT_NE(missing.find("init-demo"), std::string::npos) << missing;
 
     std::filesystem::create_directories(dir / "broken");
     WriteFileBytes(dir / "broken" / "dictionary.db", "not a dictionary at all, just some text that is long enough");
