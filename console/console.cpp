@@ -7,12 +7,12 @@
 #include "tov/tovutility.h"
 
 Console::Console(std::istream& in, std::ostream& out, std::ostream& err, bool interactive)
-    : m_in(in), m_out(out), m_err(err), m_interactive(interactive), m_desktop(in, out, interactive)
+    : m_in(in), m_out(out), m_err(err), m_interactive(interactive), m_desktop(in, out, interactive),
+      m_previousDesktop(ToolkitDesktop::Install(&m_desktop))
 {
-    ToolkitDesktop::Install(&m_desktop);
 }
 
-Console::~Console() { ToolkitDesktop::Install(nullptr); }
+Console::~Console() { ToolkitDesktop::Install(m_previousDesktop); }
 
 const std::map<std::string, Console::Command>& Console::Commands()
 {
@@ -43,6 +43,11 @@ const std::map<std::string, Console::Command>& Console::Commands()
         {"drop-group",
          {&Console::DropGroup, "drop-group --group N [--yes | --no]",
           "drops a redo log group after the question (answered by --yes or --no)"}},
+        {"backup",
+         {&Console::Backup,
+          "backup [--mode up-online|up-offline|down] --tablespace NAME [--tablespace NAME ...] "
+          "[--tape DEVICE | --directory FOLDER | --command COMMAND] [--script PATH] [--replace yes|no]",
+          "writes a tablespace backup script through the backup wizard's pages"}},
     };
     return commands;
 }

@@ -56,6 +56,7 @@ private:
     int AddGroup(CommandArguments& args);
     int AddMembers(CommandArguments& args);
     int DropGroup(CommandArguments& args);
+    int Backup(CommandArguments& args);
     int AddMember(CommandArguments& args);
     int RenameMember(CommandArguments& args);
     int DropMember(CommandArguments& args);
@@ -71,6 +72,7 @@ private:
     std::ostream& m_err;
     bool m_interactive;
     TerminalDesktop m_desktop;
+    ToolkitDesktop* m_previousDesktop;
     std::string m_instanceFolder;
     const char* m_usage = "";
     std::unique_ptr<CoMazSes> m_session;

@@ -1,0 +1,15 @@
+#include "backup/sorvobject.h"
+
+#include "kel/kelpropertysheet.h"
+
+SorvObject::SorvObject(KelObject::KelType type) : KelSessObject(type) {}
+
+SorvObject::SorvObject(const SorvObject& source) : KelSessObject(source) {}
+
+SorvObject::~SorvObject() = default;
+
+int SorvObject::Backup()
+{
+    KelSessPropertySheet sheet("", nullptr, 0);
+    return sheet.DoWizard(this);
+}

@@ -1,0 +1,108 @@
+#include "backup/sorvtablespace.h"
+
+#include <new>
+
+#include "backup/sorvtsw1.h"
+#include "backup/sorvtsw2.h"
+#include "backup/sorvtsw4.h"
+#include "backup/sorvtsw5.h"
+#include "dru/drumsgdlg.h"
+
+// Nothing reads m_dbUp or m_destType before pages 1 and 4 set them; they
+// start at 0 so that a copy and a new object look alike.
+SorvTablespace::SorvTablespace() : SorvObject(kelTablespace), m_tsOnline(0), m_dbUp(0), m_destType(0) {}
+
+SorvTablespace::SorvTablespace(const SorvTablespace& source)
+    : SorvObject(source), m_tsOnline(0), m_dbUp(0), m_destType(0)
+{
+}
+
+SorvTablespace::~SorvTablespace() { DeleteEntries(); }
+
+void SorvTablespace::DeleteEntries()
+{
+    while (!m_tsEntryList.IsEmpty())
+        delete m_tsEntryList.RemoveHead();
+}
+
+KelResult SorvTablespace::Init(const DruString& name, CoMazSes* session, unsigned flags)
+{
+    const KelResult result = KelSessObject::Init(name, session, flags);
+    return result.Failed() ? result : KelResult::SUCCESS();
+}
+
+KelResult SorvTablespace::Reinit(unsigned flags)
+{
+    const KelResult result = KelSessObject::Reinit(flags);
+    return result.Failed() ? result : KelResult::SUCCESS();
+}
+
+unsigned SorvTablespace::GetNumPages() const { return 4; }
+
+KelPropertyPage* SorvTablespace::GetPageAt(unsigned index) const
+{
+    auto* self = const_cast<SorvTablespace*>(this);
+    switch (index) {
+    case 0:
+        return new (std::nothrow) SorvTablespaceWizPage1(self);
+    case 1:
+        return new (std::nothrow) SorvTablespaceWizPage2(self);
+    case 2:
+        return new (std::nothrow) SorvTablespaceWizPage4(self);
+    case 3:
+        return new (std::nothrow) SorvTablespaceWizPage5(self);
+    default:
+        return nullptr;
+    }
+}
+
+int SorvTablespace::Backup() { return SorvObject::Backup() ? 1 : 0; }
+
+CStringList* SorvTablespace::GetTsBackupList() { return &m_tsBackupList; }
+
+void SorvTablespace::AddTsEntry(const DruString& name) { m_tsEntryList.AddTail(new SorvTsEntry(name)); }
+
+void SorvTablespace::RemoveTsEntry(const DruString& name)
+{
+    // The name may be one of the entries' own.
+    const DruString wanted = name;
+    for (POSITION pos = m_tsEntryList.GetHeadPosition(); pos;) {
+        const POSITION at = pos;
+        auto* entry = static_cast<SorvTsEntry*>(m_tsEntryList.GetNext(pos));
+        if (entry->m_name == wanted) {
+            m_tsEntryList.RemoveAt(at);
+            delete entry;
+        }
+    }
+}
+
+void SorvTablespace::AddTsDatafile(const DruString& tablespace, const DruString& datafile)
+{
+    for (POSITION pos = m_tsEntryList.GetHeadPosition(); pos;) {
+        auto* entry = static_cast<SorvTsEntry*>(m_tsEntryList.GetNext(pos));
+        if (entry->m_name == tablespace)
+            entry->AddDatafile(datafile);
+    }
+}
+
+void SorvTablespace::ClearTsDatafiles()
+{
+    for (POSITION pos = m_tsEntryList.GetHeadPosition(); pos;)
+        static_cast<SorvTsEntry*>(m_tsEntryList.GetNext(pos))->ClearDatafiles();
+}
+
+void SorvTablespace::ShowMessage(unsigned number)
+{
+    DruString text;
+    text.LoadMessage(number, "QRB", 0);
+    DruMsgDlg(text, 0).DoModal();
+}
+
+void SorvTablespace::ShowMessage(unsigned number, const DruString& argument)
+{
+    DruString format;
+    format.LoadMessage(number, "QRB", 0);
+    DruString text;
+    text.Format(format, argument);
+    DruMsgDlg(text, 0).DoModal();
+}

@@ -1,0 +1,56 @@
+#pragma once
+// A tablespace of the database, and the whole state of its backup wizard:
+// the pages write the choices into it, the finish step derives the script's
+// values from them and the script writer reads them.
+
+#include "backup/sorvobject.h"
+#include "backup/sorvtsentry.h"
+#include "toolkit/collections.h"
+
+class SORV_EXPORT SorvTablespace : public SorvObject {
+public:
+    SorvTablespace();
+    // Copies the object, not its wizard state: the copy starts a wizard afresh.
+    SorvTablespace(const SorvTablespace& source);
+    ~SorvTablespace() override;
+
+    KelResult Reinit(unsigned flags) override;
+    unsigned GetNumPages() const override;
+    // A new page on this object, owned by the caller; null past the last page.
+    KelPropertyPage* GetPageAt(unsigned index) const override;
+    KelResult Init(const DruString& name, CoMazSes* session, unsigned flags) override;
+    // 1 when the wizard finished, else 0.
+    int Backup() override;
+
+    CStringList* GetTsBackupList();
+
+    // The chosen entries: appended in the order chosen; removing or adding a
+    // datafile acts on every entry of the name.
+    SORV_INTERNAL void AddTsEntry(const DruString& name);
+    SORV_INTERNAL void RemoveTsEntry(const DruString& name);
+    SORV_INTERNAL void AddTsDatafile(const DruString& tablespace, const DruString& datafile);
+    SORV_INTERNAL void ClearTsDatafiles();
+
+    // Shows message number of facility "QRB" with a single OK button; the
+    // second form fills the message's one placeholder with argument.
+    SORV_INTERNAL void ShowMessage(unsigned number);
+    SORV_INTERNAL void ShowMessage(unsigned number, const DruString& argument);
+
+    // The wizard state (pages write it, the finish step and the writer read it).
+    CObList m_tsEntryList; // owned SorvTsEntry records
+    int m_tsOnline;
+    int m_dbUp;
+    CStringList m_tsBackupList; // the host's; the module never touches it
+    DruString m_tapeDevice;
+    DruString m_directory;
+    DruString m_command;
+    int m_destType; // 0 tape, 1 directory, 2 command
+    DruString m_scriptFile;
+    DruString m_dbState;
+    DruString m_tsState;
+    DruString m_destination;
+    DruString m_copyProc;
+
+private:
+    SORV_INTERNAL void DeleteEntries();
+};

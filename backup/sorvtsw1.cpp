@@ -1,0 +1,81 @@
+#include "backup/sorvtsw1.h"
+
+#include "backup/sorvpicture.h"
+#include "backup/sorvtablespace.h"
+#include "backup/sorvwizbuttons.h"
+
+namespace {
+enum : int {
+    kDatabaseDown = 12511,
+    kDatabaseUp = 12512,
+    kTablespacesOffline = 12513,
+    kTablespacesOnline = 12514,
+    kPicture = 12548,
+};
+} // namespace
+
+SorvTablespaceWizPage1::SorvTablespaceWizPage1(SorvTablespace* const tablespace)
+    : KelPropertyPage(12555), m_tablespace(tablespace)
+{
+}
+
+SorvTablespaceWizPage1::~SorvTablespaceWizPage1() = default;
+
+BEGIN_MESSAGE_MAP(SorvTablespaceWizPage1, KelPropertyPage)
+ON_BN_CLICKED(kDatabaseUp, OnDatabaseUp)
+ON_BN_CLICKED(kDatabaseDown, OnDatabaseDown)
+ON_BN_CLICKED(kTablespacesOffline, OnTablespacesOffline)
+ON_BN_CLICKED(kTablespacesOnline, OnTablespacesOnline)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+void SorvTablespaceWizPage1::DoDataExchange(CDataExchange*) {}
+
+void SorvTablespaceWizPage1::SetObject(KelObject* const object)
+{
+    KelPropertyPage::SetObject(object);
+    m_tablespace = static_cast<SorvTablespace*>(object);
+}
+
+int SorvTablespaceWizPage1::InitializeDialog()
+{
+    // The first page has no Back.
+    SorvSetWizardButtons(GetPS(), PSWIZB_NEXT);
+    m_tablespace->m_dbUp = 1;
+    CheckDlgButton(kDatabaseUp, BST_CHECKED);
+    m_tablespace->m_tsOnline = 1;
+    CheckDlgButton(kTablespacesOnline, BST_CHECKED);
+    return 1;
+}
+
+LRESULT SorvTablespaceWizPage1::OnWizardNext()
+{
+    SorvSetWizardButtons(GetPS(), PSWIZB_BACK | PSWIZB_NEXT);
+    return KelPropertyPage::OnWizardNext();
+}
+
+void SorvTablespaceWizPage1::OnDatabaseUp()
+{
+    m_tablespace->m_dbUp = 1;
+    if (CWnd* offline = GetDlgItem(kTablespacesOffline))
+        offline->EnableWindow(TRUE);
+    if (CWnd* online = GetDlgItem(kTablespacesOnline))
+        online->EnableWindow(TRUE);
+}
+
+// With the database down the tablespaces are offline whatever the pair
+// shows: the pair is disabled but keeps its check.
+void SorvTablespaceWizPage1::OnDatabaseDown()
+{
+    m_tablespace->m_dbUp = 0;
+    if (CWnd* offline = GetDlgItem(kTablespacesOffline))
+        offline->EnableWindow(FALSE);
+    if (CWnd* online = GetDlgItem(kTablespacesOnline))
+        online->EnableWindow(FALSE);
+}
+
+void SorvTablespaceWizPage1::OnTablespacesOffline() { m_tablespace->m_tsOnline = 0; }
+
+void SorvTablespaceWizPage1::OnTablespacesOnline() { m_tablespace->m_tsOnline = 1; }
+
+void SorvTablespaceWizPage1::OnPaint() { SorvPaintPagePicture(*this, kPicture); }

@@ -1,0 +1,122 @@
+#include "backup/sorvtsw4.h"
+
+#include "backup/sorvpicture.h"
+#include "backup/sorvtablespace.h"
+#include "backup/sorvwizbuttons.h"
+
+namespace {
+enum : int {
+    kTape = 12501,
+    kDirectory = 12502,
+    kCommand = 12503,
+    kCommandEdit = 12505,
+    kDirectoryEdit = 12506,
+    kTapeEdit = 12507,
+    kTapeLabel = 12516,
+    kDirectoryLabel = 12518,
+    kCommandHint = 12522,
+    kCommandLabel = 12600,
+    kPicture = 12550,
+};
+} // namespace
+
+// One destination kind: what its button enables (companions first), where
+// the focus goes and what it disables, each in its order.
+struct SorvTablespaceWizPage4::Choice {
+    int destType;
+    int enable[3];
+    int focus;
+    int disable[5];
+};
+
+SorvTablespaceWizPage4::SorvTablespaceWizPage4(SorvTablespace* const tablespace)
+    : KelPropertyPage(12557), m_tablespace(tablespace)
+{
+}
+
+SorvTablespaceWizPage4::~SorvTablespaceWizPage4() = default;
+
+BEGIN_MESSAGE_MAP(SorvTablespaceWizPage4, KelPropertyPage)
+ON_BN_CLICKED(kDirectory, OnChooseDirectory)
+ON_BN_CLICKED(kTape, OnChooseTape)
+ON_BN_CLICKED(kCommand, OnChooseCommand)
+ON_EN_KILLFOCUS(kDirectoryEdit, OnKillFocusDirectory)
+ON_EN_KILLFOCUS(kTapeEdit, OnKillFocusTape)
+ON_EN_KILLFOCUS(kCommandEdit, OnKillFocusCommand)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+void SorvTablespaceWizPage4::DoDataExchange(CDataExchange*) {}
+
+void SorvTablespaceWizPage4::SetObject(KelObject* const object)
+{
+    KelPropertyPage::SetObject(object);
+    m_tablespace = static_cast<SorvTablespace*>(object);
+}
+
+int SorvTablespaceWizPage4::InitializeDialog()
+{
+    CheckDlgButton(kDirectory, BST_CHECKED);
+    m_tablespace->m_destType = 1;
+    // A later run shows the texts the object holds, so that the page shows
+    // what Finish will use.
+    SetDlgItemText(kTapeEdit, m_tablespace->m_tapeDevice);
+    SetDlgItemText(kDirectoryEdit, m_tablespace->m_directory);
+    SetDlgItemText(kCommandEdit, m_tablespace->m_command);
+    return 1;
+}
+
+LRESULT SorvTablespaceWizPage4::OnWizardNext()
+{
+    SorvSetWizardButtons(GetPS(), PSWIZB_BACK | PSWIZB_FINISH);
+    return KelPropertyPage::OnWizardNext();
+}
+
+void SorvTablespaceWizPage4::Choose(const Choice& choice)
+{
+    for (int id : choice.enable) {
+        if (CWnd* control = id ? GetDlgItem(id) : nullptr)
+            control->EnableWindow(TRUE);
+    }
+    if (CWnd* field = GetDlgItem(choice.focus))
+        field->SetFocus();
+    for (int id : choice.disable) {
+        if (CWnd* control = id ? GetDlgItem(id) : nullptr)
+            control->EnableWindow(FALSE);
+    }
+    m_tablespace->m_destType = choice.destType;
+}
+
+void SorvTablespaceWizPage4::OnChooseTape()
+{
+    static const Choice tape = {0,
+                                {kTapeLabel, kTapeEdit, 0},
+                                kTapeEdit,
+                                {kDirectoryLabel, kDirectoryEdit, kCommandLabel, kCommandHint, kCommandEdit}};
+    Choose(tape);
+}
+
+void SorvTablespaceWizPage4::OnChooseDirectory()
+{
+    static const Choice directory = {1,
+                                     {kDirectoryLabel, kDirectoryEdit, 0},
+                                     kDirectoryEdit,
+                                     {kTapeLabel, kTapeEdit, kCommandLabel, kCommandHint, kCommandEdit}};
+    Choose(directory);
+}
+
+void SorvTablespaceWizPage4::OnChooseCommand()
+{
+    static const Choice command = {2,
+                                   {kCommandLabel, kCommandHint, kCommandEdit},
+                                   kCommandEdit,
+                                   {kDirectoryLabel, kDirectoryEdit, kTapeLabel, kTapeEdit, 0}};
+    Choose(command);
+}
+
+// The texts are taken as typed: Finish checks them.
+void SorvTablespaceWizPage4::OnKillFocusDirectory() { GetDlgItemText(kDirectoryEdit, m_tablespace->m_directory); }
+void SorvTablespaceWizPage4::OnKillFocusTape() { GetDlgItemText(kTapeEdit, m_tablespace->m_tapeDevice); }
+void SorvTablespaceWizPage4::OnKillFocusCommand() { GetDlgItemText(kCommandEdit, m_tablespace->m_command); }
+
+void SorvTablespaceWizPage4::OnPaint() { SorvPaintPagePicture(*this, kPicture); }

@@ -1,0 +1,168 @@
+// The console's backup command: the module's tablespace backup wizard,
+// walked page by page on a headless desktop with the actions a person
+// would take, chosen from the command's options.
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <set>
+
+#include "backup/sorvtablespace.h"
+#include "console/console.h"
+#include "toolkit/controls.h"
+#include "toolkit/headless_desktop.h"
+
+namespace {
+
+using Button = CPropertySheet::Button;
+
+// The controls of the wizard's pages that the command acts on.
+enum : int {
+    kDatabaseDown = 12511,
+    kTablespacesOffline = 12513,
+    kAvailable = 12544,
+    kAdd = 12545,
+    kTape = 12501,
+    kDirectory = 12502,
+    kCommand = 12503,
+    kCommandEdit = 12505,
+    kDirectoryEdit = 12506,
+    kTapeEdit = 12507,
+    kScriptFile = 12524,
+};
+
+// Answers every message with OK and the replace question as the command
+// says (No when it says nothing, so that no file is replaced unasked).
+class BackupDesktop : public HeadlessDesktop {
+public:
+    explicit BackupDesktop(std::optional<int> replace) : m_replace(replace) {}
+
+    int MessageBox(const CString& text, unsigned style) override
+    {
+        int answer = IDOK;
+        if (MessageBoxOffers(style, IDYES)) {
+            answer = m_replace.value_or(IDNO);
+            m_askedUnanswered = m_askedUnanswered || !m_replace;
+        }
+        Record({TranscriptEntry::Kind::Message, text, style, answer});
+        return answer;
+    }
+
+    bool AskedUnanswered() const { return m_askedUnanswered; }
+
+private:
+    std::optional<int> m_replace;
+    bool m_askedUnanswered = false;
+};
+
+} // namespace
+
+int Console::Backup(CommandArguments& args)
+{
+    const std::string mode = args.Value("mode").value_or("up-online");
+    const std::vector<std::string> names = args.Values("tablespace");
+    const std::optional<std::string> tape = args.Value("tape");
+    const std::optional<std::string> directory = args.Value("directory");
+    const std::optional<std::string> command = args.Value("command");
+    const std::optional<std::string> script = args.Value("script");
+    const std::optional<std::string> replace = args.Value("replace");
+    if (const int bad = CheckArguments(args))
+        return bad;
+    if (mode != "up-online" && mode != "up-offline" && mode != "down")
+        return Fail("The mode " + mode + " is not a backup mode: give up-online, up-offline or down.");
+    if ((tape ? 1 : 0) + (directory ? 1 : 0) + (command ? 1 : 0) > 1)
+        return Fail("Give one destination: --tape DEVICE, --directory FOLDER or --command COMMAND.");
+    if (replace && *replace != "yes" && *replace != "no")
+        return Fail("Answer --replace with yes or no.");
+
+    // Page 2 lists the instance's tablespaces in this order; each name is
+    // chosen by its place in the list as it stands when it is chosen.
+    CoMazSes& session = Session();
+    CListBox available;
+    {
+        LumDataSet* rows = nullptr;
+        session.DoDataSQLAction("NavTablespaces", rows, nullptr, nullptr);
+        const std::unique_ptr<LumDataSet> owned(rows);
+        for (int row = 0; owned && row < owned->NumRows(); ++row)
+            available.AddString(owned->GetItem(row, 0));
+    }
+    std::vector<int> places;
+    std::set<std::string> seen;
+    for (const std::string& name : names) {
+        if (!seen.insert(name).second)
+            return Fail("The tablespace " + name + " is named twice.");
+        const int place = available.FindStringExact(-1, CString(name));
+        if (place == LB_ERR) {
+            std::string listed;
+            for (int i = 0; i < available.GetCount(); ++i)
+                listed += (i ? ", " : "") + available.GetTextString(i).str();
+            return Fail("The instance has no tablespace " + name + ". Its tablespaces are: " +
+                        (listed.empty() ? std::string("none") : listed) + ".");
+        }
+        places.push_back(place);
+        available.DeleteString(static_cast<UINT>(place));
+    }
+
+    SorvTablespace tablespace;
+    const KelResult initialized =
+        tablespace.Init(DruString(names.empty() ? std::string() : names.front()), &session, 0);
+    if (initialized.Failed())
+        return Report(initialized);
+
+    BackupDesktop desktop(replace ? std::optional<int>(*replace == "yes" ? IDYES : IDNO) : std::nullopt);
+    // Page 1: the database up with its tablespaces online unless told otherwise.
+    if (mode == "down")
+        desktop.Queue(UserAction::ClickOn(kDatabaseDown));
+    else if (mode == "up-offline")
+        desktop.Queue(UserAction::ClickOn(kTablespacesOffline));
+    desktop.Queue(UserAction::PressButton(Button::Next));
+    // Page 2.
+    for (int place : places) {
+        desktop.Queue(UserAction::SelectEntry(kAvailable, place));
+        desktop.Queue(UserAction::ClickOn(kAdd));
+    }
+    desktop.Queue(UserAction::PressButton(Button::Next));
+    // Page 4: the field hands its text over when Next takes the focus.
+    if (tape) {
+        desktop.Queue(UserAction::ClickOn(kTape));
+        desktop.Queue(UserAction::ReplaceText(kTapeEdit, CString(*tape)));
+    } else if (directory) {
+        desktop.Queue(UserAction::ClickOn(kDirectory));
+        desktop.Queue(UserAction::ReplaceText(kDirectoryEdit, CString(*directory)));
+    } else if (command) {
+        desktop.Queue(UserAction::ClickOn(kCommand));
+        desktop.Queue(UserAction::ReplaceText(kCommandEdit, CString(*command)));
+    }
+    desktop.Queue(UserAction::PressButton(Button::Next));
+    // Page 5, then Finish; a refused Finish keeps the wizard open, and Cancel ends it.
+    if (script)
+        desktop.Queue(UserAction::ReplaceText(kScriptFile, CString(*script)));
+    desktop.Queue(UserAction::PressButton(Button::Finish));
+    desktop.Queue(UserAction::PressButton(Button::Cancel));
+
+    int finished = 0;
+    std::string problem;
+    {
+        ScopedDesktop installed(desktop);
+        try {
+            finished = tablespace.Backup();
+        } catch (const DesktopError& e) {
+            problem = e.what();
+        }
+    }
+    for (const TranscriptEntry& message : desktop.Messages()) {
+        m_out << message.text.str();
+        if (MessageBoxOffers(message.style, IDYES))
+            m_out << (message.answer == IDYES ? " yes" : " no");
+        m_out << '\n';
+    }
+    if (!problem.empty())
+        return Fail(problem);
+    if (!finished) {
+        if (desktop.AskedUnanswered())
+            m_err << "The script file exists; give --replace yes to replace it.\n";
+        return Fail("The backup wizard did not finish; no script was written.");
+    }
+    m_out << "Backup script: " << tablespace.m_scriptFile.str() << '\n';
+    return 0;
+}

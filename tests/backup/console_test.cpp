@@ -1,0 +1,122 @@
+// The console's backup command: the wizard's pages walked from the options.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "backup/tcl_script.h"
+#include "console/console.h"
+#include "support/demo_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ConsoleBackupTest : public testing::Test {
+protected:
+    int Run(std::vector<std::string> args)
+    {
+        out.str({});
+        err.str({});
+        std::istringstream in;
+        Console console(in, out, err, false);
+        args.insert(args.begin(), {"--instance", demo.instance()->Folder(), "backup"});
+        return console.Run(args);
+    }
+    static std::string Message(unsigned number)
+    {
+        DruString text;
+        text.LoadMessage(number, "QRB", 0);
+        return text.str();
+    }
+
+    DemoInstance demo{"SALES"};
+    TempDir scripts;
+    std::ostringstream out;
+    std::ostringstream err;
+};
+
+TEST_F(ConsoleBackupTest, WritesTheScriptFromTheOptions)
+{
+    const std::string path = (scripts / "nightly.bdf").string();
+    EXPECT_EQ(Run({"--tablespace", "USERS", "--tablespace", "tools", "--mode", "down", "--command", "copy %s /save",
+                   "--script", (scripts / "nightly").string()}),
+              0)
+        << err.str();
+    EXPECT_NE(out.str().find(Message(6000)), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find(path), std::string::npos) << out.str();
+    const TclScript script = ReadWithTcl(ReadFileBytes(path));
+    ASSERT_TRUE(script.error.empty()) << script.error;
+    EXPECT_EQ(script.dbState, "DOWN");
+    EXPECT_EQ(script.tablespaces, (std::vector<std::string>{"USERS", "TOOLS"}));
+    EXPECT_EQ(script.destination, "{{copy %s /save}}");
+}
+
+TEST_F(ConsoleBackupTest, ARefusedFinishEndsTheRunWithItsMessage)
+{
+    const std::string path = (scripts / "refused.bdf").string();
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        unsigned message;
+    };
+    const Case cases[] = {
+        {"SYSTEM offline", {"--mode", "up-offline", "--tablespace", "SYSTEM", "--directory", "/save"}, 3008},
+        {"no destination", {"--tablespace", "USERS"}, 3003},
+        {"nothing chosen", {"--tape", "/dev/st0"}, 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--script", path});
+        EXPECT_EQ(Run(args), 1);
+        EXPECT_NE(out.str().find(Message(c.message)), std::string::npos) << out.str();
+        EXPECT_NE(err.str().find("did not finish"), std::string::npos) << err.str();
+        EXPECT_FALSE(fs::exists(path));
+    }
+}
+
+TEST_F(ConsoleBackupTest, AnExistingScriptIsReplacedOnlyWhenTold)
+{
+    const std::string path = (scripts / "old.bdf").string();
+    WriteFileBytes(path, "earlier\r\n");
+    const std::vector<std::string> args = {"--tablespace", "USERS", "--directory", "/save", "--script", path};
+    EXPECT_EQ(Run(args), 1);
+    EXPECT_NE(err.str().find("--replace yes"), std::string::npos) << err.str();
+    std::vector<std::string> no = args;
+    no.insert(no.end(), {"--replace", "no"});
+    EXPECT_EQ(Run(no), 1);
+    EXPECT_EQ(ReadFileBytes(path), "earlier\r\n");
+    std::vector<std::string> yes = args;
+    yes.insert(yes.end(), {"--replace", "yes"});
+    EXPECT_EQ(Run(yes), 0) << err.str();
+    EXPECT_TRUE(ReadWithTcl(ReadFileBytes(path)).error.empty());
+}
+
+TEST_F(ConsoleBackupTest, WrongOptionsAreRefusedBeforeTheWizardRuns)
+{
+    const std::string path = (scripts / "never.bdf").string();
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--tablespace", "NOPE"}, "no tablespace NOPE"},
+        {{"--tablespace", "USERS", "--tablespace", "USERS"}, "named twice"},
+        {{"--tablespace", "USERS", "--mode", "sideways"}, "not a backup mode"},
+        {{"--tablespace", "USERS", "--tape", "t", "--directory", "d"}, "one destination"},
+        {{"--tablespace", "USERS", "--replace", "maybe"}, "yes or no"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--script", path});
+        EXPECT_EQ(Run(args), 1);
+        EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+        EXPECT_TRUE(out.str().empty()) << out.str();
+        EXPECT_FALSE(fs::exists(path));
+    }
+}
+
+} // namespace

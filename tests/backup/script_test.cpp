@@ -1,0 +1,334 @@
+// The backup script as the wizard writes it: its ten lines byte for byte,
+// read back with the real Tcl library, and a write that fails for real.
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "backup/backup_fixture.h"
+#include "backup/tcl_script.h"
+
+namespace {
+
+using Mode = WizardChoices::Mode;
+using Names = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+class ScriptTest : public BackupTest {
+protected:
+    WizardChoices Choices(Names names, std::string script = "backup.bdf")
+    {
+        WizardChoices choices;
+        choices.tablespaces = std::move(names);
+        choices.script = ScriptPath(script);
+        return choices;
+    }
+
+    // Runs body in a child process (so that a limit set there binds only
+    // there) and gives what it reported: empty for success.
+    static std::string InChild(const std::function<std::string()>& body)
+    {
+        int report[2];
+        if (::pipe(report) != 0)
+            return "no pipe";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(report[0]);
+            std::string result;
+            try {
+                result = body();
+            } catch (const std::exception& e) {
+                result = std::string("exception: ") + e.what();
+            }
+            const ssize_t written = ::write(report[1], result.data(), result.size());
+            ::_exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
+        }
+        ::close(report[1]);
+        std::string result;
+        char buffer[512];
+        for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;)
+            result.append(buffer, static_cast<size_t>(got));
+        ::close(report[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return "the child ended with status " + std::to_string(status) + ": " + result;
+        return result;
+    }
+
+    // Presses Finish (saying Yes to replacing the file when it exists) and
+    // expects the wizard to stay with message last; a text for the parent.
+    std::string FinishRefusedWith(unsigned message, const std::string& path)
+    {
+        const bool closed = Finish(fs::exists(path) ? std::vector<int>{IDYES, IDOK} : std::vector<int>{IDOK});
+        const Names shown = MessagesShown();
+        if (closed)
+            return "the wizard closed";
+        if (shown.empty() || shown.back() != Message(message))
+            return "shown last: " + (shown.empty() ? std::string("nothing") : shown.back());
+        return {};
+    }
+};
+
+TEST_F(ScriptTest, TheExampleScriptComesOutByteForByte)
+{
+    ASSERT_EQ(demo.instance()->Name(), "SALES");
+    SetDatafiles("USERS", {"D:\\DATA\\USERS01.DBF", "D:\\DATA\\USERS02.DBF"});
+    SetDatafiles("TOOLS", {"D:\\DATA\\TOOLS01.DBF"});
+    WizardChoices choices = Choices({"USERS", "TOOLS"});
+    choices.destination = "D:\\BACKUP";
+    QueueRun(choices);
+    ASSERT_EQ(tablespace.Backup(), 1);
+    EXPECT_EQ(MessagesShown(), (Names{Message(6000)}));
+
+    const std::string expected = "KX Wizard Backup Tcl Script Ver. 1.1\r\n"
+                                 "SALES\r\n"
+                                 "$QVS_USER/$QVS_PASSWORD@$QVS_SERVICE\r\n"
+                                 "\"UP\"\r\n"
+                                 "{\\\"ONLINE\\\"}\r\n"
+                                 "{{ {USERS} {TOOLS} }}\r\n"
+                                 "{{ {2} {1} }}\r\n"
+                                 "{{ {D:\\DATA\\USERS01.DBF} {D:\\DATA\\USERS02.DBF} {D:\\DATA\\TOOLS01.DBF} }}\r\n"
+                                 "{D:\\BACKUP}\r\n"
+                                 "CopyFilesToDirectory\r\n";
+    const std::string bytes = ReadFileBytes(*choices.script);
+    EXPECT_EQ(bytes, expected);
+
+    const TclScript script = ReadWithTcl(bytes);
+    ASSERT_TRUE(script.error.empty()) << script.error;
+    EXPECT_EQ(script.dbState, "UP");
+    EXPECT_EQ(script.tablespaces, (Names{"USERS", "TOOLS"}));
+    EXPECT_EQ(script.counts, (std::vector<int>{2, 1}));
+    EXPECT_EQ(script.datafiles, (Names{"D:\\DATA\\USERS01.DBF", "D:\\DATA\\USERS02.DBF", "D:\\DATA\\TOOLS01.DBF"}));
+    EXPECT_EQ(script.destination, "D:\\BACKUP");
+    EXPECT_EQ(script.copyProc, "CopyFilesToDirectory");
+}
+
+TEST_F(ScriptTest, TheOtherFormsOfTheModeAndDestinationLines)
+{
+    struct Case {
+        const char* what;
+        Mode mode;
+        int destType;
+        std::string destination;
+        std::string line4, line5, line9, line10;
+    };
+    const Case cases[] = {
+        {"up, offline, to tape", Mode::UpOffline, 0, "/dev/st0", "\"UP\"", "{\\\"OFFLINE\\\"}", "{/dev/st0}",
+         "CopyFilesToTape"},
+        {"down, by a command", Mode::Down, 2, "copy %s E:\\SAVE", "\"DOWN\"", "{\\\"OFFLINE\\\"}",
+         "{{{copy %s E:\\SAVE}}}", "CopyFilesUsingCommand"},
+        {"a directory with blanks and backslashes", Mode::UpOnline, 1, "C:\\MY BACKUPS", "\"UP\"",
+         "{\\\"ONLINE\\\"}", "{C:\\MY BACKUPS}", "CopyFilesToDirectory"},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WizardChoices choices = Choices({"USERS"}, "form" + std::to_string(++run) + ".bdf");
+        choices.mode = c.mode;
+        choices.destType = c.destType;
+        choices.destination = c.destination;
+        OpenFreshWizard();
+        WalkToLastPage(choices);
+        ASSERT_TRUE(Finish());
+        const TclScript script = ReadWithTcl(ReadFileBytes(*choices.script));
+        ASSERT_TRUE(script.error.empty()) << script.error;
+        EXPECT_EQ(script.lines[3], c.line4);
+        EXPECT_EQ(script.lines[4], c.line5);
+        EXPECT_EQ(script.lines[8], c.line9);
+        EXPECT_EQ(script.lines[9], c.line10);
+        // Line 9 gives the job system the destination as the finish step set it.
+        EXPECT_EQ(script.destination, tablespace.m_destination.str());
+    }
+}
+
+TEST_F(ScriptTest, ListsHoldOneElementPerTablespaceAndFile)
+{
+    AddTablespace("EMPTY", {});
+    SetDatafiles("TOOLS", {"FILE"});
+    struct Case {
+        Names tablespaces;
+        std::string line6, line7, line8;
+    };
+    const Case cases[] = {
+        {{"TOOLS"}, "{{ {TOOLS} }}", "{{ {1} }}", "{{ {FILE} }}"},
+        {{"EMPTY"}, "{{ {EMPTY} }}", "{{ {0} }}", "{{ }}"},
+        {{"EMPTY", "TOOLS", "INDX"}, "{{ {EMPTY} {TOOLS} {INDX} }}", "{{ {0} {1} {3} }}", ""},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line6);
+        WizardChoices choices = Choices(c.tablespaces, "list" + std::to_string(++run) + ".bdf");
+        OpenFreshWizard();
+        WalkToLastPage(choices);
+        ASSERT_TRUE(Finish());
+        const TclScript script = ReadWithTcl(ReadFileBytes(*choices.script));
+        ASSERT_TRUE(script.error.empty()) << script.error;
+        EXPECT_EQ(script.lines[5], c.line6);
+        EXPECT_EQ(script.lines[6], c.line7);
+        if (!c.line8.empty()) {
+            EXPECT_EQ(script.lines[7], c.line8);
+        }
+        // The counts tell which files belong to which tablespace.
+        EXPECT_EQ(script.tablespaces, c.tablespaces);
+        ASSERT_EQ(script.counts.size(), script.tablespaces.size());
+        size_t total = 0;
+        for (int count : script.counts)
+            total += static_cast<size_t>(count);
+        EXPECT_EQ(total, script.datafiles.size());
+    }
+}
+
+// A host may set a destination kind the pages do not offer: the finish step
+// then keeps the destination and procedure as they are.
+TEST_F(ScriptTest, AnEmptyDestinationAndProcedureStillGiveTenLines)
+{
+    WizardChoices choices = Choices({"USERS"});
+    WalkToLastPage(choices);
+    tablespace.m_destType = 3;
+    ASSERT_TRUE(Finish());
+    const TclScript script = ReadWithTcl(ReadFileBytes(*choices.script));
+    ASSERT_TRUE(script.error.empty()) << script.error;
+    EXPECT_EQ(script.lines[8], "{\\\"\\\"}");
+    EXPECT_EQ(script.lines[9], "");
+}
+
+TEST_F(ScriptTest, AnExistingScriptIsReplacedWholeAndKeepsItsPermissions)
+{
+    const std::string path = ScriptPath("kept.bdf");
+    WriteFileBytes(path, std::string(4000, 'x') + "\r\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    const std::string link = ScriptPath("link.bdf");
+    fs::create_symlink(path, link);
+
+    for (const std::string& named : {path, link}) {
+        SCOPED_TRACE(named);
+        desktop.ClearTranscript();
+        WizardChoices choices = Choices({"USERS"});
+        choices.script = named;
+        OpenFreshWizard();
+        WalkToLastPage(choices);
+        ASSERT_TRUE(Finish({IDYES, IDOK}));
+        const std::string bytes = ReadFileBytes(path);
+        EXPECT_TRUE(ReadWithTcl(bytes).error.empty()) << "only the ten new lines";
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        EXPECT_TRUE(fs::is_symlink(link)) << "the link still points to the script";
+    }
+    EXPECT_EQ(FilesIn(scripts.path()), (Names{"kept.bdf", "link.bdf"}));
+}
+
+TEST_F(ScriptTest, AScriptNamedAfterADeviceIsWrittenToTheDevice)
+{
+    const std::string link = ScriptPath("discard.bdf");
+    fs::create_symlink("/dev/null", link);
+    WizardChoices choices = Choices({"USERS"});
+    choices.script = link;
+    WalkToLastPage(choices);
+    const Names devices = FilesIn("/dev");
+    ASSERT_TRUE(Finish({IDYES, IDOK}));
+    EXPECT_EQ(MessagesShown().back(), Message(6000));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(FilesIn(scripts.path()), (Names{"discard.bdf"}));
+    EXPECT_EQ(FilesIn("/dev"), devices) << "nothing is left beside the device either";
+}
+
+TEST_F(ScriptTest, TheScriptIsInPlaceWhenItsMessageIsShown)
+{
+    const std::string path = ScriptPath("watched.bdf");
+    std::string seen;
+    desktop.onMessage = [&](const CString&) { seen = fs::exists(path) ? ReadFileBytes(path) : "(none)"; };
+    QueueRun(Choices({"USERS"}, "watched.bdf"));
+    ASSERT_EQ(tablespace.Backup(), 1);
+    EXPECT_EQ(MessagesShown(), (Names{Message(6000)}));
+    EXPECT_EQ(seen, ReadFileBytes(path));
+    EXPECT_TRUE(ReadWithTcl(seen).error.empty());
+}
+
+TEST_F(ScriptTest, AFullFileSystemLeavesTheEarlierScriptAsItWas)
+{
+    const std::string path = ScriptPath("full.bdf");
+    const std::string earlier = "the earlier script\r\n";
+    WriteFileBytes(path, earlier);
+    WizardChoices choices = Choices({"SYSTEM", "USERS", "TOOLS", "INDX"});
+    choices.script = path;
+    WalkToLastPage(choices);
+    Message(3007);
+    const std::string result = InChild([&] {
+        // Room for the earlier script, not for the new one.
+        const rlimit limit{256, 256};
+        ::signal(SIGXFSZ, SIG_IGN);
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return std::string("no file size limit");
+        return FinishRefusedWith(3007, path);
+    });
+    EXPECT_EQ(result, "");
+    EXPECT_EQ(ReadFileBytes(path), earlier);
+    EXPECT_EQ(FilesIn(scripts.path()), (Names{"full.bdf"})) << "no temporary file is left";
+}
+
+TEST_F(ScriptTest, AScriptThatCannotBeOpenedIsNotWritten)
+{
+    const std::string earlier = "the earlier script\r\n";
+    WriteFileBytes(ScriptPath("earlier.bdf"), earlier);
+    fs::create_directory(scripts / "folder.bdf");
+    struct Case {
+        const char* what;
+        std::string path;
+        bool noFiles; // the process can open no more files
+    };
+    const Case cases[] = {
+        {"its folder is missing", ScriptPath("missing/backup.bdf"), false},
+        {"it is a folder", ScriptPath("folder.bdf"), false},
+        {"no file can be opened", ScriptPath("earlier.bdf"), true},
+    };
+    Message(3006);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        desktop.ClearTranscript();
+        WizardChoices choices = Choices({"USERS"});
+        choices.script = c.path;
+        OpenFreshWizard();
+        WalkToLastPage(choices);
+        if (c.noFiles) {
+            EXPECT_EQ(InChild([&] {
+                          const int lowest = ::dup(0);
+                          ::close(lowest);
+                          const rlimit limit{static_cast<rlim_t>(lowest), static_cast<rlim_t>(lowest)};
+                          if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+                              return std::string("no open file limit");
+                          return FinishRefusedWith(3006, c.path);
+                      }),
+                      "");
+        } else {
+            EXPECT_EQ(FinishRefusedWith(3006, c.path), "");
+        }
+        EXPECT_EQ(ReadFileBytes(ScriptPath("earlier.bdf")), earlier);
+        EXPECT_EQ(FilesIn(scripts.path()), (Names{"earlier.bdf", "folder.bdf"}));
+        EXPECT_TRUE(fs::is_empty(scripts / "folder.bdf"));
+    }
+}
+
+TEST_F(ScriptTest, AScriptClosedToWritingIsNotReplaced)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "a file closed to writing is open to the superuser";
+    const std::string earlier = "the earlier script\r\n";
+    WriteFileBytes(ScriptPath("earlier.bdf"), earlier);
+    ASSERT_EQ(::chmod(ScriptPath("earlier.bdf").c_str(), 0444), 0);
+    WizardChoices choices = Choices({"USERS"});
+    choices.script = ScriptPath("earlier.bdf");
+    OpenWizard();
+    WalkToLastPage(choices);
+    EXPECT_EQ(FinishRefusedWith(3006, *choices.script), "");
+    EXPECT_EQ(ReadFileBytes(ScriptPath("earlier.bdf")), earlier);
+    EXPECT_EQ(FilesIn(scripts.path()), (Names{"earlier.bdf"}));
+}
+
+} // namespace
