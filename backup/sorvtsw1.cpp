@@ -2,17 +2,10 @@
 
 #include "backup/sorvpicture.h"
 #include "backup/sorvtablespace.h"
+#include "backup/sorvtswids.h"
 #include "backup/sorvwizbuttons.h"
 
-namespace {
-enum : int {
-    kDatabaseDown = 12511,
-    kDatabaseUp = 12512,
-    kTablespacesOffline = 12513,
-    kTablespacesOnline = 12514,
-    kPicture = 12548,
-};
-} // namespace
+using namespace sorvtsw;
 
 SorvTablespaceWizPage1::SorvTablespaceWizPage1(SorvTablespace* const tablespace)
     : KelPropertyPage(12555), m_tablespace(tablespace)
@@ -78,4 +71,4 @@ void SorvTablespaceWizPage1::OnTablespacesOffline() { m_tablespace->m_tsOnline =
 
 void SorvTablespaceWizPage1::OnTablespacesOnline() { m_tablespace->m_tsOnline = 1; }
 
-void SorvTablespaceWizPage1::OnPaint() { SorvPaintPagePicture(*this, kPicture); }
+void SorvTablespaceWizPage1::OnPaint() { SorvPaintPagePicture(*this, kPicturePage1); }

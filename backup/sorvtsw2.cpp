@@ -2,6 +2,7 @@
 
 #include "backup/sorvpicture.h"
 #include "backup/sorvtablespace.h"
+#include "backup/sorvtswids.h"
 #include "backup/sorvwizbuttons.h"
 #include "dru/drumsgdlg.h"
 #include "module/sorvcatch.h"
@@ -10,15 +11,7 @@
 
 static const char THIS_FILE[] = "sorvtsw2";
 
-namespace {
-enum : int {
-    kAvailable = 12544,
-    kAdd = 12545,
-    kRemove = 12546,
-    kChosen = 12547,
-    kPicture = 12549,
-};
-} // namespace
+using namespace sorvtsw;
 
 SorvTablespaceWizPage2::SorvTablespaceWizPage2(SorvTablespace* const tablespace)
     : KelPropertyPage(12556), m_tablespace(tablespace)
@@ -156,4 +149,4 @@ void SorvTablespaceWizPage2::OnAvailableSelChange()
     EnableButton(kRemove, FALSE);
 }
 
-void SorvTablespaceWizPage2::OnPaint() { SorvPaintPagePicture(*this, kPicture); }
+void SorvTablespaceWizPage2::OnPaint() { SorvPaintPagePicture(*this, kPicturePage2); }

@@ -2,23 +2,10 @@
 
 #include "backup/sorvpicture.h"
 #include "backup/sorvtablespace.h"
+#include "backup/sorvtswids.h"
 #include "backup/sorvwizbuttons.h"
 
-namespace {
-enum : int {
-    kTape = 12501,
-    kDirectory = 12502,
-    kCommand = 12503,
-    kCommandEdit = 12505,
-    kDirectoryEdit = 12506,
-    kTapeEdit = 12507,
-    kTapeLabel = 12516,
-    kDirectoryLabel = 12518,
-    kCommandHint = 12522,
-    kCommandLabel = 12600,
-    kPicture = 12550,
-};
-} // namespace
+using namespace sorvtsw;
 
 // One destination kind: what its button enables (companions first), where
 // the focus goes and what it disables, each in its order.
@@ -119,4 +106,4 @@ void SorvTablespaceWizPage4::OnKillFocusDirectory() { GetDlgItemText(kDirectoryE
 void SorvTablespaceWizPage4::OnKillFocusTape() { GetDlgItemText(kTapeEdit, m_tablespace->m_tapeDevice); }
 void SorvTablespaceWizPage4::OnKillFocusCommand() { GetDlgItemText(kCommandEdit, m_tablespace->m_command); }
 
-void SorvTablespaceWizPage4::OnPaint() { SorvPaintPagePicture(*this, kPicture); }
+void SorvTablespaceWizPage4::OnPaint() { SorvPaintPagePicture(*this, kPicturePage4); }

@@ -1,5 +1,6 @@
 #include "backup/sorvtsw5.h"
 
+#include "backup/sorvtswids.h"
 #include <memory>
 
 #include "backup/sorvpicture.h"
@@ -15,12 +16,9 @@
 
 static const char THIS_FILE[] = "sorvtsw5";
 
+using namespace sorvtsw;
+
 namespace {
-enum : int {
-    kScriptFile = 12524,
-    kBrowse = 12527,
-    kPicture = 12551,
-};
 
 // Below the installation home, one folder for the default path and the
 // file dialog alike: the file system tells the cases apart.
@@ -248,4 +246,4 @@ int SorvTablespaceWizPage5::CheckScriptFile()
     return 1;
 }
 
-void SorvTablespaceWizPage5::OnPaint() { SorvPaintPagePicture(*this, kPicture); }
+void SorvTablespaceWizPage5::OnPaint() { SorvPaintPagePicture(*this, kPicturePage5); }

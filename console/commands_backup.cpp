@@ -8,28 +8,16 @@
 #include <set>
 
 #include "backup/sorvtablespace.h"
+#include "backup/sorvtswids.h"
 #include "console/console.h"
 #include "toolkit/controls.h"
 #include "toolkit/headless_desktop.h"
 
+using namespace sorvtsw;
+
 namespace {
 
 using Button = CPropertySheet::Button;
-
-// The controls of the wizard's pages that the command acts on.
-enum : int {
-    kDatabaseDown = 12511,
-    kTablespacesOffline = 12513,
-    kAvailable = 12544,
-    kAdd = 12545,
-    kTape = 12501,
-    kDirectory = 12502,
-    kCommand = 12503,
-    kCommandEdit = 12505,
-    kDirectoryEdit = 12506,
-    kTapeEdit = 12507,
-    kScriptFile = 12524,
-};
 
 // Answers every message with OK and the replace question as the command
 // says (No when it says nothing, so that no file is replaced unasked).
@@ -96,8 +84,8 @@ int Console::Backup(CommandArguments& args)
             std::string listed;
             for (int i = 0; i < available.GetCount(); ++i)
                 listed += (i ? ", " : "") + available.GetTextString(i).str();
-            return Fail("The instance has no tablespace " + name + ". Its tablespaces are: " +
-                        (listed.empty() ? std::string("none") : listed) + ".");
+            return Fail("The instance has no tablespace " + name +
+                        ". Its tablespaces are: " + (listed.empty() ? std::string("none") : listed) + ".");
         }
         places.push_back(place);
         available.DeleteString(static_cast<UINT>(place));

@@ -8,10 +8,7 @@
 
 namespace fs = std::filesystem;
 
-std::string Console::DefaultInstanceFolder() const
-{
-    return TovUtility::GetZunderHome().str() + "/instances/DEMO";
-}
+std::string Console::DefaultInstanceFolder() const { return TovUtility::GetZunderHome().str() + "/instances/DEMO"; }
 
 CoMazSes& Console::Session()
 {

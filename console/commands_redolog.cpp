@@ -80,7 +80,8 @@ int Console::AddGroup(CommandArguments& args)
         return bad;
     std::optional<Size> size;
     if (sizeText && !(size = ParseSize(*sizeText)))
-        return Fail("The size " + *sizeText + " is not a size: give a number of kilobytes like 512K, or megabytes like 10M.");
+        return Fail("The size " + *sizeText +
+                    " is not a size: give a number of kilobytes like 512K, or megabytes like 10M.");
 
     SorvRedoLogGroup group;
     KelResult result = group.Init(DruString(), &Session(), KelObject::kelInitCreate);

@@ -40,7 +40,8 @@ int TerminalDesktop::MessageBox(const CString& text, unsigned style)
 
 int TerminalDesktop::RunModalSheet(CPropertySheet&)
 {
-    throw DesktopError("The command-line console shows no property sheets; use a command that fills the pages from its options.");
+    throw DesktopError(
+        "The command-line console shows no property sheets; use a command that fills the pages from its options.");
 }
 
 int TerminalDesktop::RunFileDialog(CFileDialog&)

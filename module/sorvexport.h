@@ -8,7 +8,7 @@
 
 // The message map of an exported page stays inside the module: the host
 // reaches it only through the page's virtual table.
-#define SORV_DECLARE_MESSAGE_MAP()                                         \
-public:                                                                    \
-    SORV_INTERNAL static const AFX_MSGMAP* GetThisMessageMap();            \
+#define SORV_DECLARE_MESSAGE_MAP()                                                                                     \
+public:                                                                                                                \
+    SORV_INTERNAL static const AFX_MSGMAP* GetThisMessageMap();                                                        \
     SORV_INTERNAL const AFX_MSGMAP* GetMessageMap() const override;

@@ -18,8 +18,7 @@ SorvRedoLogGroup::SorvRedoLogGroup()
 }
 
 SorvRedoLogGroup::SorvRedoLogGroup(const SorvRedoLogGroup& source)
-    : KelSessObject(source), m_reuse(source.m_reuse), m_sizeNumber(source.m_sizeNumber),
-      m_sizeUnits(source.m_sizeUnits)
+    : KelSessObject(source), m_reuse(source.m_reuse), m_sizeNumber(source.m_sizeNumber), m_sizeUnits(source.m_sizeUnits)
 {
     // Nothing of the copy is in the database yet: every member counts as added.
     for (POSITION pos = source.m_members.GetHeadPosition(); pos;)
@@ -238,8 +237,7 @@ KelResult SorvRedoLogGroup::Commit()
         return result;
     try {
         // The parameters the preview was built from are the ones sent.
-        SorvSessionOf(*this).DoVoidSQLAction(IsCreating() ? "AddRedoLogGroup" : "AddRedoLogMember", &m_params,
-                                             nullptr);
+        SorvSessionOf(*this).DoVoidSQLAction(IsCreating() ? "AddRedoLogGroup" : "AddRedoLogMember", &m_params, nullptr);
     } catch (COleDispatchException& e) {
         SORV_CHECK_CAUGHT(e, COleDispatchException);
         result.SetFailure(e.m_strDescription, KelResult::kelCauseCommit, 0);

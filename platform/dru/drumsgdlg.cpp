@@ -2,7 +2,4 @@
 
 #include "toolkit/desktop.h"
 
-int DruMsgDlg::DoModal(unsigned style)
-{
-    return ToolkitDesktop::Current().MessageBox(m_text, style ? style : m_style);
-}
+int DruMsgDlg::DoModal(unsigned style) { return ToolkitDesktop::Current().MessageBox(m_text, style ? style : m_style); }

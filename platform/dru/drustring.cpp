@@ -80,7 +80,7 @@ std::optional<Conversion> ParseConversion(std::string_view text, size_t start, s
 // A printf format for one value: the flags that are defined for the kind,
 // width, precision, the given length modifier and the kind.
 std::string PrintfFormat(const Conversion& conv, std::string_view allowedFlags, bool withPrecision,
-                          std::string_view length, char kind)
+                         std::string_view length, char kind)
 {
     std::string pattern = "%";
     for (char flag : conv.flags) {
@@ -98,8 +98,7 @@ std::string PrintfFormat(const Conversion& conv, std::string_view allowedFlags, 
     return pattern;
 }
 
-template <class T>
-std::string Print(const std::string& pattern, T value)
+template <class T> std::string Print(const std::string& pattern, T value)
 {
     const int size = std::snprintf(nullptr, 0, pattern.c_str(), value);
     if (size <= 0)

@@ -24,8 +24,7 @@ public:
     // a conversion without an argument of its kind stays in the text as it
     // is written, and the mismatch is reported through the trace.
     // Returns true when every conversion found its argument.
-    template <class... Args>
-    bool Format(const CString& format, const Args&... args)
+    template <class... Args> bool Format(const CString& format, const Args&... args)
     {
         const FormatArg list[] = {FormatArg(), ToFormatArg(args)...};
         return FormatArgs(format, std::span<const FormatArg>(list + 1, sizeof...(Args)));
@@ -39,8 +38,7 @@ public:
 private:
     // Numbers are told apart first: CString's (char, repeat) constructor
     // would otherwise turn every number into a one-character text.
-    template <class T>
-    static FormatArg ToFormatArg(const T& value)
+    template <class T> static FormatArg ToFormatArg(const T& value)
     {
         if constexpr (std::is_floating_point_v<T>)
             return FormatArg(static_cast<double>(value));

@@ -112,8 +112,7 @@ MessageFile ReadMessageFile(const std::string& path)
         unsigned number = 0;
         std::string text;
         if (!ParseLine(std::string_view(line).substr(first), number, text)) {
-            ZunTrace("DruMessageFiles: %s, line %d has no message number and is skipped.\n", path.c_str(),
-                     lineNumber);
+            ZunTrace("DruMessageFiles: %s, line %d has no message number and is skipped.\n", path.c_str(), lineNumber);
             continue;
         }
         if (!file.texts.emplace(number, std::move(text)).second) {

@@ -27,10 +27,7 @@ KelResult Failure(unsigned number, KelResult::KelErrorCause cause)
 KelObject::KelObject(KelType type) : m_type(type) {}
 
 KelObject::KelObject(const KelObject& other)
-    : CCmdTarget(other),
-      m_type(other.m_type),
-      m_name(other.m_name),
-      m_initialized(other.m_initialized),
+    : CCmdTarget(other), m_type(other.m_type), m_name(other.m_name), m_initialized(other.m_initialized),
       m_creating(other.m_creating)
 {
 }
@@ -50,10 +47,7 @@ KelResult KelObject::Init(const DruString& name, unsigned flags)
     return KelResult::SUCCESS();
 }
 
-KelResult KelObject::Reinit(unsigned)
-{
-    return CheckInit(1);
-}
+KelResult KelObject::Reinit(unsigned) { return CheckInit(1); }
 
 KelResult KelObject::CheckInit(int required)
 {

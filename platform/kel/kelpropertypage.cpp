@@ -37,5 +37,5 @@ KelPropertySheet* KelPropertyPage::GetPS() const
 {
     CWnd* parent = GetParent();
     return parent && parent->IsKindOf(RUNTIME_CLASS(KelPropertySheet)) ? static_cast<KelPropertySheet*>(parent)
-                                                                          : nullptr;
+                                                                       : nullptr;
 }

@@ -33,8 +33,9 @@ void Journaled(std::vector<LumJournalEntry>& journal, LumJournalEntry::Kind kind
         journal.push_back(std::move(entry));
         throw;
     } catch (const std::exception& failure) {
-        const COleDispatchException dispatch(CString("The action '" + key.str() + "' failed unexpectedly: " +
-                                                     failure.what() + ". Try again; if it fails again, restart the console."));
+        const COleDispatchException dispatch(CString("The action '" + key.str() +
+                                                     "' failed unexpectedly: " + failure.what() +
+                                                     ". Try again; if it fails again, restart the console."));
         entry.error = dispatch.m_strDescription;
         journal.push_back(std::move(entry));
         throw dispatch;

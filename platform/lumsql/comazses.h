@@ -19,7 +19,7 @@ struct LumJournalEntry {
     Kind kind = Kind::Void;
     DruString key;
     std::vector<DruString> parameters;
-    DruString text;  // the rendered statement or query
+    DruString text; // the rendered statement or query
     bool ok = false;
     DruString error; // the description raised, when not ok
 };

@@ -11,15 +11,13 @@
 
 namespace lumdb {
 
-[[noreturn]] inline void Fail(const std::string& description)
-{
-    throw COleDispatchException(CString(description));
-}
+[[noreturn]] inline void Fail(const std::string& description) { throw COleDispatchException(CString(description)); }
 
 [[noreturn]] inline void DictionaryFailed(sqlite3* db, const std::string& doing)
 {
     Fail("The instance's dictionary could not " + doing + ": " + sqlite3_errmsg(db) +
-         ". Check that the instance folder is writable and that no other program holds the dictionary. Nothing was changed.");
+         ". Check that the instance folder is writable and that no other program holds the dictionary. Nothing was "
+         "changed.");
 }
 
 inline void Exec(sqlite3* db, const char* sql, const std::string& doing)

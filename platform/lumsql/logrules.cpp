@@ -59,15 +59,17 @@ private:
             Fail("Redo log group numbers are 1 or more, but the statement names group " + std::to_string(group) +
                  ". Choose a positive group number. Nothing was changed.");
         if (GroupExists(group))
-            Fail("The redo log group " + std::to_string(group) + " exists already. Choose a number no group has, such as " +
-                 std::to_string(NextGroupNumber()) + ". Nothing was changed.");
+            Fail("The redo log group " + std::to_string(group) +
+                 " exists already. Choose a number no group has, such as " + std::to_string(NextGroupNumber()) +
+                 ". Nothing was changed.");
         if (statement.members.empty())
             Fail("A redo log group needs at least one member, but the statement names no file for group " +
                  std::to_string(group) + ". Name one or more member files. Nothing was changed.");
         CheckNewMembers(statement.members);
         if (!statement.reuse && !statement.hasSize)
             Fail("The new redo log group " + std::to_string(group) +
-                 " needs the size of its files: give a size such as SIZE 1024K, or REUSE to take files that exist already. Nothing was changed.");
+                 " needs the size of its files: give a size such as SIZE 1024K, or REUSE to take files that exist "
+                 "already. Nothing was changed.");
         if (statement.hasSize && statement.sizeKb <= 0)
             Fail("The size of a new redo log group must be positive, but it is " + std::to_string(statement.sizeKb) +
                  "K. Give a size such as SIZE 1024K. Nothing was changed.");
@@ -92,8 +94,8 @@ private:
         RequireGroup(group);
         const std::vector<long long> groups = Groups();
         if (groups.size() <= 2)
-            Fail("The instance keeps at least two redo log groups and has only " + std::to_string(groups.size()) + " (" +
-                 GroupList(groups) + "), so group " + std::to_string(group) +
+            Fail("The instance keeps at least two redo log groups and has only " + std::to_string(groups.size()) +
+                 " (" + GroupList(groups) + "), so group " + std::to_string(group) +
                  " cannot be dropped. Add another group first. Nothing was changed.");
         Prepared(m_db, "DELETE FROM log_member WHERE group_no = ?1").Bind(1, group).Run();
         Prepared(m_db, "DELETE FROM log_group WHERE group_no = ?1").Bind(1, group).Run();
@@ -103,7 +105,8 @@ private:
     {
         RequireMember(from);
         if (to.empty())
-            Fail("The new name for the member file '" + from + "' is empty. Give the file a name. Nothing was changed.");
+            Fail("The new name for the member file '" + from +
+                 "' is empty. Give the file a name. Nothing was changed.");
         if (const auto group = GroupOfMember(to))
             Fail("The file '" + to + "' is already a member of redo log group " + std::to_string(*group) +
                  ". Choose a name that no member has. Nothing was changed.");
@@ -117,7 +120,8 @@ private:
         count.Bind(1, group).Step();
         if (count.Number(0) <= 1)
             Fail("The file '" + file + "' is the only member of redo log group " + std::to_string(group) +
-                 ", and a group keeps at least one member. Add another member to the group first, or drop the whole group. Nothing was changed.");
+                 ", and a group keeps at least one member. Add another member to the group first, or drop the whole "
+                 "group. Nothing was changed.");
         Prepared(m_db, "DELETE FROM log_member WHERE file_name = ?1").Bind(1, file).Run();
     }
 
@@ -128,7 +132,8 @@ private:
             if (file.empty())
                 Fail("A member file name cannot be empty. Name every member file. Nothing was changed.");
             if (!named.insert(file).second)
-                Fail("The file '" + file + "' is named twice in the statement. Name each member file once. Nothing was changed.");
+                Fail("The file '" + file +
+                     "' is named twice in the statement. Name each member file once. Nothing was changed.");
             if (const auto group = GroupOfMember(file))
                 Fail("The file '" + file + "' is already a member of redo log group " + std::to_string(*group) +
                      ". A file belongs to one group only; choose another file name. Nothing was changed.");
@@ -153,8 +158,9 @@ private:
     void RequireGroup(long long group)
     {
         if (!GroupExists(group))
-            Fail("The redo log group " + std::to_string(group) + " does not exist. Choose a group that the instance has (" +
-                 GroupList(Groups()) + "). Nothing was changed.");
+            Fail("The redo log group " + std::to_string(group) +
+                 " does not exist. Choose a group that the instance has (" + GroupList(Groups()) +
+                 "). Nothing was changed.");
     }
 
     long long RequireMember(const std::string& file)
@@ -162,7 +168,8 @@ private:
         const auto group = GroupOfMember(file);
         if (!group)
             Fail("The file '" + file +
-                 "' is not a member of any redo log group. Choose one of the member files the instance has. Nothing was changed.");
+                 "' is not a member of any redo log group. Choose one of the member files the instance has. Nothing "
+                 "was changed.");
         return *group;
     }
 
@@ -195,7 +202,4 @@ private:
 
 } // namespace
 
-void ApplyLogStatement(sqlite3* db, const LumStatement& statement)
-{
-    DictionaryEditor(db).Apply(statement);
-}
+void ApplyLogStatement(sqlite3* db, const LumStatement& statement) { DictionaryEditor(db).Apply(statement); }

@@ -49,10 +49,7 @@ CREATE TABLE datafile (
 );
 )";
 
-std::string DictionaryPath(const std::string& folder)
-{
-    return (fs::path(folder) / kDictionaryName).string();
-}
+std::string DictionaryPath(const std::string& folder) { return (fs::path(folder) / kDictionaryName).string(); }
 
 std::string NormalFolder(const std::string& folder)
 {
@@ -94,10 +91,7 @@ void WriteDatafile(const std::string& path, const std::string& instance, const s
 
 LumInstance::LumInstance(std::string folder, sqlite3* db) : m_folder(std::move(folder)), m_db(db) {}
 
-LumInstance::~LumInstance()
-{
-    sqlite3_close(m_db);
-}
+LumInstance::~LumInstance() { sqlite3_close(m_db); }
 
 bool LumInstance::Exists(const std::string& folder)
 {
@@ -109,7 +103,8 @@ std::shared_ptr<LumInstance> LumInstance::Open(const std::string& folder)
 {
     if (!Exists(folder))
         Fail("There is no instance in '" + folder + "': the folder holds no dictionary (" + kDictionaryName +
-             "). Create a demo instance there with: sorvcon --instance " + folder + " init-demo, or open the folder of an existing instance.");
+             "). Create a demo instance there with: sorvcon --instance " + folder +
+             " init-demo, or open the folder of an existing instance.");
     const std::string path = DictionaryPath(folder);
     sqlite3* db = nullptr;
     const int opened = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -125,7 +120,8 @@ std::shared_ptr<LumInstance> LumInstance::Open(const std::string& folder)
         damaged(sqlite3_errmsg(db));
     sqlite3_stmt* stmt = nullptr;
     int version = -1;
-    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
         version = sqlite3_column_int(stmt, 0);
     sqlite3_finalize(stmt);
     if (version < 0)
@@ -154,14 +150,16 @@ std::shared_ptr<LumInstance> LumInstance::CreateDemo(const std::string& folder, 
     std::error_code error;
     fs::create_directories(folder, error);
     if (error)
-        Fail("The folder '" + folder + "' could not be created: " + error.message() + ". Choose a folder you can write to.");
+        Fail("The folder '" + folder + "' could not be created: " + error.message() +
+             ". Choose a folder you can write to.");
     if (Exists(folder))
         Fail("The folder '" + folder + "' holds an instance already (" + kDictionaryName +
              "). Open it, or choose an empty folder for the demo instance.");
     const std::string datafiles = (fs::path(folder) / "datafiles").string();
     fs::create_directories(datafiles, error);
     if (error)
-        Fail("The folder '" + datafiles + "' could not be created: " + error.message() + ". Choose a folder you can write to.");
+        Fail("The folder '" + datafiles + "' could not be created: " + error.message() +
+             ". Choose a folder you can write to.");
 
     const std::string path = DictionaryPath(folder);
     sqlite3* db = nullptr;
@@ -228,20 +226,23 @@ std::vector<LumDataSet::Row> LumInstance::Query(const LumBoundQuery& query)
     if (!stmt)
         Fail("The query \"" + query.sql + "\" is empty. Correct its entry in the SQL repository.");
     if (tail && std::string_view(tail).find_first_not_of(" \t\r\n;") != std::string_view::npos)
-        Fail("The query \"" + query.sql + "\" holds more than one SQL statement. Correct its entry in the SQL repository.");
+        Fail("The query \"" + query.sql +
+             "\" holds more than one SQL statement. Correct its entry in the SQL repository.");
     if (!sqlite3_stmt_readonly(stmt.get()))
         Fail("The query \"" + query.sql +
              "\" would change the dictionary, and a query only reads it. Correct its entry in the SQL repository.");
     if (sqlite3_bind_parameter_count(stmt.get()) != static_cast<int>(query.values.size()))
         Fail("The query \"" + query.sql + "\" takes " + std::to_string(sqlite3_bind_parameter_count(stmt.get())) +
-             " values, but " + std::to_string(query.values.size()) + " were bound. Correct its entry in the SQL repository.");
+             " values, but " + std::to_string(query.values.size()) +
+             " were bound. Correct its entry in the SQL repository.");
     for (size_t i = 0; i < query.values.size(); ++i) {
         const LumBoundQuery::Value& value = query.values[i];
         const int index = static_cast<int>(i) + 1;
         if (value.isNumber)
             sqlite3_bind_int64(stmt.get(), index, value.number);
         else
-            sqlite3_bind_text(stmt.get(), index, value.text.data(), static_cast<int>(value.text.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(stmt.get(), index, value.text.data(), static_cast<int>(value.text.size()),
+                              SQLITE_TRANSIENT);
     }
     std::vector<LumDataSet::Row> rows;
     const int columns = sqlite3_column_count(stmt.get());

@@ -11,10 +11,7 @@
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& description)
-{
-    throw COleDispatchException(CString(description));
-}
+[[noreturn]] void Fail(const std::string& description) { throw COleDispatchException(CString(description)); }
 
 const char* TypeName(LumParamType type)
 {
@@ -179,10 +176,7 @@ std::string Quote(std::string_view text)
     return quoted + "'";
 }
 
-std::string Plural(int count, const char* word)
-{
-    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
-}
+std::string Plural(int count, const char* word) { return std::to_string(count) + " " + word + (count == 1 ? "" : "s"); }
 
 std::string TrimBlanks(std::string_view text)
 {
@@ -215,7 +209,8 @@ public:
         std::error_code error;
         if (!std::filesystem::is_regular_file(m_path, error))
             Fail("The SQL repository '" + m_path +
-                 "' does not exist. Check that the console's home (ZUNDER_HOME) holds sql/lumsql.rep, or reinstall the console.");
+                 "' does not exist. Check that the console's home (ZUNDER_HOME) holds sql/lumsql.rep, or reinstall the "
+                 "console.");
         std::ifstream in(m_path, std::ios::binary);
         if (!in)
             Fail("The SQL repository '" + m_path + "' cannot be read. Check its permissions.");
@@ -251,7 +246,8 @@ private:
         if (line.front() == '[') {
             Finish();
             if (trimmed.back() != ']' || !IsKey(std::string_view(trimmed).substr(1, trimmed.size() - 2)))
-                Damaged(m_lineNo, "'" + trimmed + "' is not an entry key; write it as [Key] with letters, digits and '_'");
+                Damaged(m_lineNo,
+                        "'" + trimmed + "' is not an entry key; write it as [Key] with letters, digits and '_'");
             m_current = {};
             m_current.key = trimmed.substr(1, trimmed.size() - 2);
             if (m_entries.contains(m_current.key))
@@ -262,8 +258,8 @@ private:
             m_parts.clear();
             return;
         }
-        for (const auto& [prefix, kind] : {std::pair{"query:", LumEntryKind::Query},
-                                           std::pair{"statement:", LumEntryKind::Statement}}) {
+        for (const auto& [prefix, kind] :
+             {std::pair{"query:", LumEntryKind::Query}, std::pair{"statement:", LumEntryKind::Statement}}) {
             if (!std::string_view(line).starts_with(prefix))
                 continue;
             if (!m_open)
@@ -275,7 +271,9 @@ private:
             AddText(TrimBlanks(std::string_view(line).substr(std::string_view(prefix).size())));
             return;
         }
-        Damaged(m_lineNo, "'" + trimmed + "' is neither an entry key [Key], 'query:', 'statement:', an indented continuation nor a comment");
+        Damaged(m_lineNo,
+                "'" + trimmed +
+                    "' is neither an entry key [Key], 'query:', 'statement:', an indented continuation nor a comment");
     }
 
     void AddText(const std::string& text)
@@ -297,7 +295,8 @@ private:
             return;
         m_open = false;
         if (!m_hasKind || m_current.text.empty())
-            Damaged(m_keyLine, "the entry [" + m_current.key + "] has no text; follow the key with 'query:' or 'statement:' and its text");
+            Damaged(m_keyLine, "the entry [" + m_current.key +
+                                   "] has no text; follow the key with 'query:' or 'statement:' and its text");
         std::map<int, LumParamType> types;
         for (const auto& [lineNo, pieces] : m_parts) {
             for (const Piece& piece : pieces) {
@@ -306,12 +305,14 @@ private:
                 const LumPlaceholder& placeholder = piece.placeholder;
                 if (m_current.kind == LumEntryKind::Query && placeholder.type != LumParamType::Number &&
                     placeholder.type != LumParamType::Literal)
-                    Damaged(lineNo, std::string("the query [") + m_current.key + "] uses a " + TypeName(placeholder.type) +
-                                        " placeholder; a query binds values and takes number and literal placeholders only");
+                    Damaged(lineNo,
+                            std::string("the query [") + m_current.key + "] uses a " + TypeName(placeholder.type) +
+                                " placeholder; a query binds values and takes number and literal placeholders only");
                 const auto [known, inserted] = types.emplace(placeholder.index, placeholder.type);
                 if (!inserted && known->second != placeholder.type)
                     Damaged(lineNo, "parameter " + std::to_string(placeholder.index) + " of [" + m_current.key +
-                                        "] is used as " + TypeName(known->second) + " and as " + TypeName(placeholder.type));
+                                        "] is used as " + TypeName(known->second) + " and as " +
+                                        TypeName(placeholder.type));
                 m_current.placeholders.push_back(placeholder);
                 m_current.parameterCount = std::max(m_current.parameterCount, placeholder.index);
             }
@@ -335,10 +336,7 @@ private:
     std::map<std::string, LumRepositoryEntry> m_entries;
 };
 
-const char* KindName(LumEntryKind kind)
-{
-    return kind == LumEntryKind::Query ? "query" : "statement";
-}
+const char* KindName(LumEntryKind kind) { return kind == LumEntryKind::Query ? "query" : "statement"; }
 
 } // namespace
 
@@ -350,15 +348,9 @@ std::shared_ptr<const LumRepository> LumRepository::LoadFile(const std::string& 
     return repository;
 }
 
-std::shared_ptr<const LumRepository> LumRepository::LoadFromHome()
-{
-    return LoadFile(HomePath());
-}
+std::shared_ptr<const LumRepository> LumRepository::LoadFromHome() { return LoadFile(HomePath()); }
 
-std::string LumRepository::HomePath()
-{
-    return TovUtility::GetZunderHome().str() + "/sql/lumsql.rep";
-}
+std::string LumRepository::HomePath() { return TovUtility::GetZunderHome().str() + "/sql/lumsql.rep"; }
 
 const LumRepositoryEntry* LumRepository::Find(const CString& key) const
 {
@@ -456,8 +448,7 @@ std::string LumRepository::Render(const CString& key, const LumParamSet* in) con
             text += plain;
             continue;
         }
-        const std::string value =
-            RenderValue(entry, piece.placeholder, in->GetItem(piece.placeholder.index - 1).str());
+        const std::string value = RenderValue(entry, piece.placeholder, in->GetItem(piece.placeholder.index - 1).str());
         if (!value.empty()) {
             text += value;
             dropLeadingBlank = false;

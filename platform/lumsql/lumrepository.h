@@ -36,7 +36,7 @@ struct LumPlaceholder {
 struct LumRepositoryEntry {
     std::string key;
     LumEntryKind kind = LumEntryKind::Statement;
-    std::string text;                        // as written in the file
+    std::string text;                         // as written in the file
     std::vector<LumPlaceholder> placeholders; // in order of appearance
     int parameterCount = 0;                   // highest index used
 };

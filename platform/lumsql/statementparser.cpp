@@ -22,10 +22,7 @@ constexpr const char* kForms = "CREATE LOG GROUP <n> MEMBERS ('<file>', ...) [SI
                                "ADD LOG MEMBERS '<file>', ... [REUSE] TO LOG GROUP <n>, DROP LOG GROUP <n>, "
                                "RENAME LOG MEMBER '<old>' TO '<new>', DROP LOG MEMBER '<file>' or COMMIT";
 
-bool IsWordChar(char ch)
-{
-    return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_';
-}
+bool IsWordChar(char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; }
 
 class StatementReader {
 public:
@@ -117,8 +114,8 @@ private:
             where = "at \"" + m_text.substr(pos, 20) + (m_text.size() - pos > 20 ? "...\"" : "\"");
         }
         throw COleDispatchException(CString("The statement \"" + m_text + "\" cannot be read at position " +
-                                            std::to_string(pos + 1) + " (" + where + "): " + what +
-                                            ". Write it as " + (m_form ? m_form : kForms) + ". Nothing was run."));
+                                            std::to_string(pos + 1) + " (" + where + "): " + what + ". Write it as " +
+                                            (m_form ? m_form : kForms) + ". Nothing was run."));
     }
     [[noreturn]] void Refuse(const Token& token, const std::string& what) const { Refuse(token.pos, what); }
 
@@ -179,7 +176,8 @@ private:
         const auto parsed = std::from_chars(m_text.data() + start, m_text.data() + pos, token.number);
         if (parsed.ec != std::errc())
             Refuse(start, "the number is too large");
-        if (pos < m_text.size() && (m_text[pos] == 'K' || m_text[pos] == 'M' || m_text[pos] == 'k' || m_text[pos] == 'm') &&
+        if (pos < m_text.size() &&
+            (m_text[pos] == 'K' || m_text[pos] == 'M' || m_text[pos] == 'k' || m_text[pos] == 'm') &&
             (pos + 1 == m_text.size() || !IsWordChar(m_text[pos + 1]))) {
             token.unit = static_cast<char>(std::toupper(static_cast<unsigned char>(m_text[pos])));
             ++pos;
@@ -273,7 +271,4 @@ private:
 
 } // namespace
 
-LumStatement ParseLumStatement(const std::string& text)
-{
-    return StatementReader(text).Read();
-}
+LumStatement ParseLumStatement(const std::string& text) { return StatementReader(text).Read(); }

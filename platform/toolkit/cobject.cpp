@@ -19,10 +19,7 @@ void CObject::Serialize(CArchive&) {}
 void CObject::AssertValid() const {}
 void CObject::Dump(CDumpContext&) const {}
 
-bool CObject::IsKindOf(const CRuntimeClass* cls) const
-{
-    return GetRuntimeClass()->IsDerivedFrom(cls);
-}
+bool CObject::IsKindOf(const CRuntimeClass* cls) const { return GetRuntimeClass()->IsDerivedFrom(cls); }
 
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 

@@ -17,19 +17,15 @@ struct CRuntimeClass {
 
 #define RUNTIME_CLASS(class_name) (&class_name::class##class_name)
 
-#define DECLARE_DYNAMIC(class_name)                                  \
-public:                                                              \
-    static const CRuntimeClass class##class_name;                    \
-    static const CRuntimeClass* GetThisClass() { return &class##class_name; } \
+#define DECLARE_DYNAMIC(class_name)                                                                                    \
+public:                                                                                                                \
+    static const CRuntimeClass class##class_name;                                                                      \
+    static const CRuntimeClass* GetThisClass() { return &class##class_name; }                                          \
     const CRuntimeClass* GetRuntimeClass() const override;
 
-#define IMPLEMENT_DYNAMIC(class_name, base_class_name)               \
-    const CRuntimeClass class_name::class##class_name = {            \
-        #class_name, RUNTIME_CLASS(base_class_name)};                \
-    const CRuntimeClass* class_name::GetRuntimeClass() const         \
-    {                                                                \
-        return RUNTIME_CLASS(class_name);                            \
-    }
+#define IMPLEMENT_DYNAMIC(class_name, base_class_name)                                                                 \
+    const CRuntimeClass class_name::class##class_name = {#class_name, RUNTIME_CLASS(base_class_name)};                 \
+    const CRuntimeClass* class_name::GetRuntimeClass() const { return RUNTIME_CLASS(class_name); }
 
 class CObject {
 public:

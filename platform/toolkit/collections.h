@@ -14,8 +14,7 @@ using POSITION = __POSITION*;
 namespace toolkit_detail {
 
 // Node list shared by CStringList and CObList. A POSITION is a node address.
-template <class T>
-class NodeList {
+template <class T> class NodeList {
 public:
     NodeList() = default;
     NodeList(const NodeList&) = delete;

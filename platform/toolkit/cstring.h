@@ -55,10 +55,7 @@ public:
 
     friend bool operator==(const CString& a, const CString& b) { return a.m_text == b.m_text; }
     friend bool operator==(const CString& a, const char* b) { return a.m_text == (b ? b : ""); }
-    friend std::strong_ordering operator<=>(const CString& a, const CString& b)
-    {
-        return a.m_text <=> b.m_text;
-    }
+    friend std::strong_ordering operator<=>(const CString& a, const CString& b) { return a.m_text <=> b.m_text; }
 
 private:
     std::string m_text;

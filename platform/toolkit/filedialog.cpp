@@ -2,8 +2,8 @@
 
 #include "toolkit/desktop.h"
 
-CFileDialog::CFileDialog(BOOL openFileDialog, LPCTSTR defaultExtension, LPCTSTR fileName, DWORD flags,
-                         LPCTSTR filter, CWnd* parent)
+CFileDialog::CFileDialog(BOOL openFileDialog, LPCTSTR defaultExtension, LPCTSTR fileName, DWORD flags, LPCTSTR filter,
+                         CWnd* parent)
     : m_open(openFileDialog != FALSE), m_defaultExtension(defaultExtension), m_initialFileName(fileName),
       m_filter(filter), m_parent(parent)
 {

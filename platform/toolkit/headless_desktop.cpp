@@ -194,10 +194,11 @@ int HeadlessDesktop::RunModalSheet(CPropertySheet& sheet)
 int HeadlessDesktop::MessageBox(const CString& text, unsigned style)
 {
     m_transcript.push_back({TranscriptEntry::Kind::Message, text, style, 0});
-    const UserAction action = NextAction("A message box asks \"" + text.str() + "\" (style " + std::to_string(style) + ")");
+    const UserAction action =
+        NextAction("A message box asks \"" + text.str() + "\" (style " + std::to_string(style) + ")");
     if (action.type != UserAction::Type::Answer) {
-        throw DesktopError("A message box \"" + text.str() + "\" waits for an answer, but the next action is: " +
-                           action.Describe());
+        throw DesktopError("A message box \"" + text.str() +
+                           "\" waits for an answer, but the next action is: " + action.Describe());
     }
     m_transcript.back().answer = action.index;
     if (!MessageBoxOffers(style, action.index)) {
@@ -211,15 +212,16 @@ int HeadlessDesktop::RunFileDialog(CFileDialog& dialog)
 {
     std::ostringstream settings;
     settings << (dialog.IsOpenDialog() ? "open" : "save") << " dialog: extension \""
-             << dialog.GetDefaultExtension().str() << "\", file \"" << dialog.GetInitialFileName().str()
-             << "\", flags " << dialog.m_ofn.Flags << ", folder \"" << dialog.GetInitialDirectory().str()
-             << "\", filter \"" << dialog.GetFilter().str() << "\", owner ";
+             << dialog.GetDefaultExtension().str() << "\", file \"" << dialog.GetInitialFileName().str() << "\", flags "
+             << dialog.m_ofn.Flags << ", folder \"" << dialog.GetInitialDirectory().str() << "\", filter \""
+             << dialog.GetFilter().str() << "\", owner ";
     // The owner by its dialog or control id, so that a test sees which page asked.
     if (const CWnd* owner = dialog.GetOwner())
         settings << owner->GetDlgCtrlID();
     else
         settings << "none";
-    m_transcript.push_back({TranscriptEntry::Kind::FileDialog, CString(settings.str()), static_cast<unsigned>(dialog.m_ofn.Flags), 0});
+    m_transcript.push_back(
+        {TranscriptEntry::Kind::FileDialog, CString(settings.str()), static_cast<unsigned>(dialog.m_ofn.Flags), 0});
     const size_t entry = m_transcript.size() - 1;
     for (;;) {
         const UserAction action = NextAction("A file dialog is open");
@@ -266,8 +268,8 @@ void HeadlessDesktop::PageShown(CPropertySheet&, CPropertyPage& page)
 
 void HeadlessDesktop::WizardButtonsChanged(CPropertySheet&, unsigned long buttons)
 {
-    m_transcript.push_back({TranscriptEntry::Kind::WizardButtons, CString(ButtonsText(buttons)),
-                            static_cast<unsigned>(buttons), 0});
+    m_transcript.push_back(
+        {TranscriptEntry::Kind::WizardButtons, CString(ButtonsText(buttons)), static_cast<unsigned>(buttons), 0});
 }
 
 void HeadlessDesktop::PreviewChanged(CPropertySheet&, const CString& statement)

@@ -21,6 +21,7 @@ struct AFX_MSGMAP {
     const AFX_MSGMAP_ENTRY* lpEntries;
 };
 
+// clang-format off
 #define DECLARE_MESSAGE_MAP()                                              \
 public:                                                                    \
     static const AFX_MSGMAP* GetThisMessageMap();                          \
@@ -51,3 +52,4 @@ public:                                                                    \
 #define ON_LBN_DBLCLK(id, memberFxn) ON_CONTROL(LBN_DBLCLK, id, memberFxn)
 #define ON_CBN_SELCHANGE(id, memberFxn) ON_CONTROL(CBN_SELCHANGE, id, memberFxn)
 #define ON_WM_PAINT() {WM_PAINT, 0, 0, AFX_MSG_HANDLER(OnPaint)},
+// clang-format on

@@ -17,6 +17,5 @@ BOOL CPropertyPage::OnWizardFinish() { return TRUE; }
 CPropertySheet* CPropertyPage::GetSheet() const
 {
     CWnd* parent = GetParent();
-    return parent && parent->IsKindOf(RUNTIME_CLASS(CPropertySheet)) ? static_cast<CPropertySheet*>(parent)
-                                                                        : nullptr;
+    return parent && parent->IsKindOf(RUNTIME_CLASS(CPropertySheet)) ? static_cast<CPropertySheet*>(parent) : nullptr;
 }

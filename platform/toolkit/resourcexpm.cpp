@@ -22,9 +22,9 @@ struct NamedColour {
 
 // The names a drawing program is likely to write; anything else is given as #RRGGBB.
 constexpr NamedColour kNamedColours[] = {
-    {"white", 0xFFFFFF}, {"black", 0x000000}, {"red", 0xFF0000},      {"green", 0x00FF00},
-    {"blue", 0x0000FF},  {"yellow", 0xFFFF00}, {"cyan", 0x00FFFF},    {"magenta", 0xFF00FF},
-    {"gray", 0xBEBEBE},  {"grey", 0xBEBEBE},   {"lightgray", 0xD3D3D3}, {"lightgrey", 0xD3D3D3},
+    {"white", 0xFFFFFF},    {"black", 0x000000},    {"red", 0xFF0000},       {"green", 0x00FF00},
+    {"blue", 0x0000FF},     {"yellow", 0xFFFF00},   {"cyan", 0x00FFFF},      {"magenta", 0xFF00FF},
+    {"gray", 0xBEBEBE},     {"grey", 0xBEBEBE},     {"lightgray", 0xD3D3D3}, {"lightgrey", 0xD3D3D3},
     {"darkgray", 0xA9A9A9}, {"darkgrey", 0xA9A9A9},
 };
 
@@ -177,7 +177,8 @@ private:
                 Fail(entry.line, "the colour " + value + " is not of the form #RGB, #RRGGBB or #RRRRGGGGBBBB");
             std::uint32_t rgb = 0;
             for (int channel = 2; channel >= 0; --channel) {
-                const unsigned long long part = (raw >> (4 * per * static_cast<size_t>(channel))) & ((1ull << (4 * per)) - 1);
+                const unsigned long long part =
+                    (raw >> (4 * per * static_cast<size_t>(channel))) & ((1ull << (4 * per)) - 1);
                 const unsigned long long max = (1ull << (4 * per)) - 1;
                 rgb = (rgb << 8) | static_cast<std::uint32_t>((part * 255 + max / 2) / max);
             }

@@ -21,8 +21,7 @@ void RequireInput(const CWnd& control)
         throw DesktopError(Describe(control) + " takes no input: its window does not exist.");
 }
 
-template <class T>
-T& Require(CWnd& control, const char* kind)
+template <class T> T& Require(CWnd& control, const char* kind)
 {
     if (!control.IsKindOf(T::GetThisClass()))
         throw DesktopError(Describe(control) + " is not " + kind + ".");

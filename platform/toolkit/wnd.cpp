@@ -68,10 +68,7 @@ BOOL CWnd::DestroyWindow()
     return TRUE;
 }
 
-LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return WindowProc(message, wParam, lParam);
-}
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) { return WindowProc(message, wParam, lParam); }
 
 void CWnd::SetWindowText(const CString& text)
 {
@@ -181,7 +178,8 @@ BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent)
         g_focus = this;
     // The template's control is no longer shown; drop it.
     auto& owned = parent->m_owned;
-    const auto own = std::find_if(owned.begin(), owned.end(), [original](const auto& p) { return p.get() == original; });
+    const auto own =
+        std::find_if(owned.begin(), owned.end(), [original](const auto& p) { return p.get() == original; });
     if (own != owned.end()) {
         (*own)->m_parent = nullptr;
         owned.erase(own);

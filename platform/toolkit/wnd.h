@@ -22,8 +22,19 @@ struct ControlTemplate;
 class CWnd : public CCmdTarget {
     DECLARE_DYNAMIC(CWnd)
 public:
-    enum class Kind { Window, Dialog, Static, Edit, PushButton, RadioButton, CheckBox, GroupBox, ListBox, ComboBox,
-                      RadioGroup };
+    enum class Kind {
+        Window,
+        Dialog,
+        Static,
+        Edit,
+        PushButton,
+        RadioButton,
+        CheckBox,
+        GroupBox,
+        ListBox,
+        ComboBox,
+        RadioGroup
+    };
 
     CWnd();
     ~CWnd() override;
@@ -63,8 +74,7 @@ public:
     // Children by control id; null when there is none.
     CWnd* GetDlgItem(int id) const;
     // A child of the given class, or null when the id holds another kind.
-    template <class T>
-    T* GetDlgItemAs(int id) const
+    template <class T> T* GetDlgItemAs(int id) const
     {
         CWnd* child = GetDlgItem(id);
         return child && child->IsKindOf(T::GetThisClass()) ? static_cast<T*>(child) : nullptr;

@@ -13,7 +13,6 @@
 #include <stdexcept>
 #include <string>
 
-
 int TovUtility::TStrToInt(const char* text)
 {
     if (!text)

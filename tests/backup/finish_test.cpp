@@ -345,10 +345,8 @@ TEST_F(FinishTest, APathTypedAfterBrowsingIsCompletedAndAskedAbout)
     };
     const Case cases[] = {
         {"a new file picked", "new", nullptr, {IDOK}, {Message(6000)}, "new.bdf"},
-        {"an existing file picked: the dialog asked", "picked.bdf", nullptr, {IDOK},
-         {Message(6000)}, "picked.bdf"},
-        {"an existing file typed after", "other", "typed", {IDNO},
-         {Message(6003, ScriptPath("typed.bdf"))}, nullptr},
+        {"an existing file picked: the dialog asked", "picked.bdf", nullptr, {IDOK}, {Message(6000)}, "picked.bdf"},
+        {"an existing file typed after", "other", "typed", {IDNO}, {Message(6003, ScriptPath("typed.bdf"))}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

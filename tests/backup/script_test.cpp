@@ -123,8 +123,8 @@ TEST_F(ScriptTest, TheOtherFormsOfTheModeAndDestinationLines)
          "CopyFilesToTape"},
         {"down, by a command", Mode::Down, 2, "copy %s E:\\SAVE", "\"DOWN\"", "{\\\"OFFLINE\\\"}",
          "{{{copy %s E:\\SAVE}}}", "CopyFilesUsingCommand"},
-        {"a directory with blanks and backslashes", Mode::UpOnline, 1, "C:\\MY BACKUPS", "\"UP\"",
-         "{\\\"ONLINE\\\"}", "{C:\\MY BACKUPS}", "CopyFilesToDirectory"},
+        {"a directory with blanks and backslashes", Mode::UpOnline, 1, "C:\\MY BACKUPS", "\"UP\"", "{\\\"ONLINE\\\"}",
+         "{C:\\MY BACKUPS}", "CopyFilesToDirectory"},
     };
     int run = 0;
     for (const Case& c : cases) {

@@ -8,13 +8,13 @@
 struct TclScript {
     std::string error; // empty when the script reads
     std::vector<std::string> lines;
-    std::string dbState;                   // line 4
-    std::string tsState;                   // line 5, as the braces keep it
-    std::vector<std::string> tablespaces;  // line 6
-    std::vector<int> counts;               // line 7
-    std::vector<std::string> datafiles;    // line 8
-    std::string destination;               // line 9
-    std::string copyProc;                  // line 10
+    std::string dbState;                  // line 4
+    std::string tsState;                  // line 5, as the braces keep it
+    std::vector<std::string> tablespaces; // line 6
+    std::vector<int> counts;              // line 7
+    std::vector<std::string> datafiles;   // line 8
+    std::string destination;              // line 9
+    std::string copyProc;                 // line 10
 };
 
 TclScript ReadWithTcl(const std::string& bytes);

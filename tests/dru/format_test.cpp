@@ -56,36 +56,43 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"", {}, "", true}, Case{"no conversions", {}, "no conversions", true},
         Case{"Drop group %s?", {Arg(std::string("3"))}, "Drop group 3?", true},
         Case{"%d|%i|%u", {Arg(-5LL), Arg(7ULL), Arg(9LL)}, "-5|7|9", true},
-        Case{"[%5d][%-5d][%05d][%+d][% d]", {Arg(42LL), Arg(42LL), Arg(42LL), Arg(42LL), Arg(42LL)},
-             "[   42][42   ][00042][+42][ 42]", true},
+        Case{"[%5d][%-5d][%05d][%+d][% d]",
+             {Arg(42LL), Arg(42LL), Arg(42LL), Arg(42LL), Arg(42LL)},
+             "[   42][42   ][00042][+42][ 42]",
+             true},
         Case{"%x %X %o %#x %#o", {Arg(255LL), Arg(255ULL), Arg(8LL), Arg(255LL), Arg(8LL)}, "ff FF 10 0xff 010", true},
         Case{"%c%c", {Arg(65LL), Arg(98ULL)}, "Ab", true},
-        Case{"[%.3s][%8.3s][%-4s]", {Arg(std::string("abcdef")), Arg(std::string("abcdef")), Arg(std::string("ab"))},
-             "[abc][     abc][ab  ]", true},
-        Case{"%.2f %05.1f %e %g %g", {Arg(3.14159), Arg(3.14159), Arg(1234.5), Arg(0.0001), Arg(1e20)},
-             "3.14 003.1 1.234500e+03 0.0001 1e+20", true},
-        Case{"%ld %lld %zu %hd %hhd %hhu", {Arg(1LL), Arg(2LL), Arg(3ULL), Arg(70000LL), Arg(300LL), Arg(300ULL)},
-             "1 2 3 4464 44 44", true},
+        Case{"[%.3s][%8.3s][%-4s]",
+             {Arg(std::string("abcdef")), Arg(std::string("abcdef")), Arg(std::string("ab"))},
+             "[abc][     abc][ab  ]",
+             true},
+        Case{"%.2f %05.1f %e %g %g",
+             {Arg(3.14159), Arg(3.14159), Arg(1234.5), Arg(0.0001), Arg(1e20)},
+             "3.14 003.1 1.234500e+03 0.0001 1e+20",
+             true},
+        Case{"%ld %lld %zu %hd %hhd %hhu",
+             {Arg(1LL), Arg(2LL), Arg(3ULL), Arg(70000LL), Arg(300LL), Arg(300ULL)},
+             "1 2 3 4464 44 44",
+             true},
         // Values keep their width; only h and hh narrow them.
         Case{"%d %d", {Arg(LLONG_MIN), Arg(ULLONG_MAX)}, "-9223372036854775808 18446744073709551615", true},
         Case{"%u %lu %x", {Arg(-1LL), Arg(-1LL), Arg(-1LL)}, "4294967295 18446744073709551615 ffffffff", true},
         Case{"100%% sure, %d%%", {Arg(5LL)}, "100% sure, 5%", true},
         Case{"%s", {Arg(std::string("a\0b", 3))}, std::string("a\0b", 3), true}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Mismatched, Format,
-    testing::Values(
-        Case{"Drop group %s?", {}, "Drop group %s?", false},
-        Case{"%s and %s", {Arg(std::string("a"))}, "a and %s", false},
-        Case{"%-8.3s, %d, %5.2f", {}, "%-8.3s, %d, %5.2f", false},
-        Case{"%d", {Arg(std::string("text"))}, "%d", false}, Case{"%s", {Arg(7LL)}, "%s", false},
-        Case{"%f", {Arg(7LL)}, "%f", false}, Case{"%x", {Arg(1.5)}, "%x", false},
-        // The mismatched argument keeps its place: the next one goes on.
-        Case{"%d %s", {Arg(std::string("x")), Arg(std::string("y"))}, "%d y", false},
-        Case{"plain", {Arg(std::string("extra"))}, "plain", false},
-        Case{"%s", {Arg(std::string("a")), Arg(2LL)}, "a", false},
-        Case{"%*d", {Arg(5LL)}, "%*d", false}, Case{"%q %n %", {}, "%q %n %", false},
-        Case{"50%", {}, "50%", false}, Case{"%99999d", {Arg(1LL)}, "%99999d", false}));
+INSTANTIATE_TEST_SUITE_P(Mismatched, Format,
+                         testing::Values(Case{"Drop group %s?", {}, "Drop group %s?", false},
+                                         Case{"%s and %s", {Arg(std::string("a"))}, "a and %s", false},
+                                         Case{"%-8.3s, %d, %5.2f", {}, "%-8.3s, %d, %5.2f", false},
+                                         Case{"%d", {Arg(std::string("text"))}, "%d", false},
+                                         Case{"%s", {Arg(7LL)}, "%s", false}, Case{"%f", {Arg(7LL)}, "%f", false},
+                                         Case{"%x", {Arg(1.5)}, "%x", false},
+                                         // The mismatched argument keeps its place: the next one goes on.
+                                         Case{"%d %s", {Arg(std::string("x")), Arg(std::string("y"))}, "%d y", false},
+                                         Case{"plain", {Arg(std::string("extra"))}, "plain", false},
+                                         Case{"%s", {Arg(std::string("a")), Arg(2LL)}, "a", false},
+                                         Case{"%*d", {Arg(5LL)}, "%*d", false}, Case{"%q %n %", {}, "%q %n %", false},
+                                         Case{"50%", {}, "50%", false}, Case{"%99999d", {Arg(1LL)}, "%99999d", false}));
 
 class FormatTemplate : public testing::Test {
 protected:

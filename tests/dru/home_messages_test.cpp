@@ -56,11 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
     Qrb, HomeMessage,
     testing::Values(Shipped{"QRB", 1000, true}, Shipped{"QRB", 1001, false}, Shipped{"QRB", 1002, false},
                     Shipped{"QRB", 1003, false}, Shipped{"QRB", 2000, true}, Shipped{"QRB", 2001, true},
-                    Shipped{"QRB", 3000, false},
-                    Shipped{"QRB", 3002, false}, Shipped{"QRB", 3003, false}, Shipped{"QRB", 3004, false},
-                    Shipped{"QRB", 3005, false}, Shipped{"QRB", 3006, false}, Shipped{"QRB", 3007, false},
-                    Shipped{"QRB", 3008, false}, Shipped{"QRB", 3009, true}, Shipped{"QRB", 6000, false},
-                    Shipped{"QRB", 6001, false}, Shipped{"QRB", 6002, false}, Shipped{"QRB", 6003, true}));
+                    Shipped{"QRB", 3000, false}, Shipped{"QRB", 3002, false}, Shipped{"QRB", 3003, false},
+                    Shipped{"QRB", 3004, false}, Shipped{"QRB", 3005, false}, Shipped{"QRB", 3006, false},
+                    Shipped{"QRB", 3007, false}, Shipped{"QRB", 3008, false}, Shipped{"QRB", 3009, true},
+                    Shipped{"QRB", 6000, false}, Shipped{"QRB", 6001, false}, Shipped{"QRB", 6002, false},
+                    Shipped{"QRB", 6003, true}));
 
 INSTANTIATE_TEST_SUITE_P(Qrx, HomeMessage,
                          testing::Values(Shipped{"QRX", 1200, false}, Shipped{"QRX", 1201, false},

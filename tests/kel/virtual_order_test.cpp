@@ -14,8 +14,7 @@
 
 namespace {
 
-template <class Pointer>
-long Slot(Pointer member)
+template <class Pointer> long Slot(Pointer member)
 {
     static_assert(sizeof(Pointer) == 2 * sizeof(std::uintptr_t));
     std::uintptr_t raw[2];
@@ -27,7 +26,10 @@ long Slot(Pointer member)
 // Reaches the protected operations the way a derived class may.
 struct ObjectProbe : KelSessObject {
     using KelSessObject::KelSessObject;
-    static long InitSlot() { return Slot(static_cast<KelResult (KelObject::*)(const DruString&, unsigned)>(&ObjectProbe::Init)); }
+    static long InitSlot()
+    {
+        return Slot(static_cast<KelResult (KelObject::*)(const DruString&, unsigned)>(&ObjectProbe::Init));
+    }
     static long TypeTextSlot() { return Slot(&ObjectProbe::GetObjTypeText); }
 };
 
@@ -72,9 +74,15 @@ TEST(VirtualOrder, PageOperationsFollowTheWizardsThree)
 {
     using Page = KelPropertyPage;
     const std::vector<long> slots = {
-        Slot(&CPropertyPage::OnWizardBack), Slot(&CPropertyPage::OnWizardNext), Slot(&CPropertyPage::OnWizardFinish),
-        Slot(&Page::InitializeDialog),      Slot(&Page::OnHelp),               Slot(&Page::UpdateObject),
-        Slot(&Page::Initialized),           Slot(&Page::SetObject),            Slot(&Page::Resize),
+        Slot(&CPropertyPage::OnWizardBack),
+        Slot(&CPropertyPage::OnWizardNext),
+        Slot(&CPropertyPage::OnWizardFinish),
+        Slot(&Page::InitializeDialog),
+        Slot(&Page::OnHelp),
+        Slot(&Page::UpdateObject),
+        Slot(&Page::Initialized),
+        Slot(&Page::SetObject),
+        Slot(&Page::Resize),
         Slot(&Page::OnUpdate),
     };
     ExpectConsecutive(slots);

@@ -31,7 +31,8 @@ TEST(LumInstance, CreatesTheDemoWithRealDatafiles)
     const char* const names[] = {"SYSTEM", "USERS", "TOOLS"};
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ(tablespaces[i].name, names[i]);
-    EXPECT_EQ(tablespaces[0].datafiles.front(), (std::filesystem::path(folder) / "datafiles" / "system01.dbf").string());
+    EXPECT_EQ(tablespaces[0].datafiles.front(),
+              (std::filesystem::path(folder) / "datafiles" / "system01.dbf").string());
     for (const LumInstance::Tablespace& tablespace : tablespaces) {
         SCOPED_TRACE(tablespace.name);
         EXPECT_GE(tablespace.datafiles.size(), 1u);
@@ -82,19 +83,27 @@ struct RuleCase {
 TEST(LumInstance, RefusesWhatBreaksARuleAndChangesNothing)
 {
     const RuleCase cases[] = {
-        {{}, "CREATE LOG GROUP 2 MEMBERS ('x.log') SIZE 1M", "The redo log group 2 exists already. Choose a number no group has, such as 4."},
+        {{},
+         "CREATE LOG GROUP 2 MEMBERS ('x.log') SIZE 1M",
+         "The redo log group 2 exists already. Choose a number no group has, such as 4."},
         {{}, "CREATE LOG GROUP 0 MEMBERS ('x.log') SIZE 1M", "group numbers are 1 or more"},
         {{}, "CREATE LOG GROUP -4 MEMBERS ('x.log') SIZE 1M", "names group -4"},
         {{}, "CREATE LOG GROUP 4 MEMBERS () SIZE 1M", "needs at least one member"},
-        {{}, "CREATE LOG GROUP 4 MEMBERS ('x.log', 'redo01a.log') SIZE 1M", "'redo01a.log' is already a member of redo log group 1"},
+        {{},
+         "CREATE LOG GROUP 4 MEMBERS ('x.log', 'redo01a.log') SIZE 1M",
+         "'redo01a.log' is already a member of redo log group 1"},
         {{}, "CREATE LOG GROUP 4 MEMBERS ('x.log', 'x.log') SIZE 1M", "'x.log' is named twice"},
         {{}, "CREATE LOG GROUP 4 MEMBERS ('') SIZE 1M", "cannot be empty"},
         {{}, "CREATE LOG GROUP 4 MEMBERS ('x.log')", "give a size such as SIZE 1024K, or REUSE"},
         {{}, "CREATE LOG GROUP 4 MEMBERS ('x.log') SIZE 0K", "must be positive, but it is 0K"},
         {{}, "CREATE LOG GROUP 4 MEMBERS ('x.log') SIZE -1M", "must be positive, but it is -1024K"},
-        {{}, "ADD LOG MEMBERS 'x.log' TO LOG GROUP 7", "The redo log group 7 does not exist. Choose a group that the instance has (1, 2 and 3)."},
+        {{},
+         "ADD LOG MEMBERS 'x.log' TO LOG GROUP 7",
+         "The redo log group 7 does not exist. Choose a group that the instance has (1, 2 and 3)."},
         // The first file would be fine: all or nothing.
-        {{}, "ADD LOG MEMBERS 'x.log', 'redo02b.log' TO LOG GROUP 1", "'redo02b.log' is already a member of redo log group 2"},
+        {{},
+         "ADD LOG MEMBERS 'x.log', 'redo02b.log' TO LOG GROUP 1",
+         "'redo02b.log' is already a member of redo log group 2"},
         {{}, "ADD LOG MEMBERS 'redo01a.log' TO LOG GROUP 1", "'redo01a.log' is already a member of redo log group 1"},
         {{}, "ADD LOG MEMBERS 'x.log', 'x.log' TO LOG GROUP 1", "named twice"},
         {{}, "ADD LOG MEMBERS '' TO LOG GROUP 1", "cannot be empty"},
@@ -102,7 +111,9 @@ TEST(LumInstance, RefusesWhatBreaksARuleAndChangesNothing)
         {{}, "DROP LOG GROUP 9", "The redo log group 9 does not exist"},
         {{"DROP LOG GROUP 3"}, "DROP LOG GROUP 1", "keeps at least two redo log groups and has only 2 (1 and 2)"},
         {{}, "RENAME LOG MEMBER 'nope.log' TO 'x.log'", "'nope.log' is not a member of any redo log group"},
-        {{}, "RENAME LOG MEMBER 'redo01a.log' TO 'redo02a.log'", "'redo02a.log' is already a member of redo log group 2"},
+        {{},
+         "RENAME LOG MEMBER 'redo01a.log' TO 'redo02a.log'",
+         "'redo02a.log' is already a member of redo log group 2"},
         {{}, "RENAME LOG MEMBER 'redo01a.log' TO 'redo01a.log'", "already a member of redo log group 1"},
         {{}, "RENAME LOG MEMBER 'redo01a.log' TO ''", "is empty"},
         {{}, "DROP LOG MEMBER 'nope.log'", "'nope.log' is not a member of any redo log group"},

@@ -32,8 +32,7 @@ inline std::string GroupsText(LumInstance& instance)
 
 // The description of the dispatch exception action raises, or "" when it
 // raises none.
-template <class Action>
-std::string DescriptionOf(Action&& action)
+template <class Action> std::string DescriptionOf(Action&& action)
 {
     try {
         action();

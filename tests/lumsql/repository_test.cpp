@@ -19,7 +19,9 @@ TEST(LumRepository, RendersStatementsWithTypedParameters)
 {
     const auto repository = LumRepository::LoadFromHome();
     const RenderCase cases[] = {
-        {"AddRedoLogGroup", {"4", "('a.log', 'b.log')", "SIZE 500K"}, "CREATE LOG GROUP 4 MEMBERS ('a.log', 'b.log') SIZE 500K"},
+        {"AddRedoLogGroup",
+         {"4", "('a.log', 'b.log')", "SIZE 500K"},
+         "CREATE LOG GROUP 4 MEMBERS ('a.log', 'b.log') SIZE 500K"},
         {"AddRedoLogGroup", {"4", "('a.log')", "REUSE"}, "CREATE LOG GROUP 4 MEMBERS ('a.log') REUSE"},
         // An empty clause leaves no double or trailing blank behind.
         {"AddRedoLogGroup", {"4", "('a.log')", ""}, "CREATE LOG GROUP 4 MEMBERS ('a.log')"},
@@ -29,7 +31,8 @@ TEST(LumRepository, RendersStatementsWithTypedParameters)
         // Quoted names may hold doubled quotes, commas, blanks and parentheses.
         {"AddRedoLogMember", {"'it''s, (old) .log'", "", "1"}, "ADD LOG MEMBERS 'it''s, (old) .log' TO LOG GROUP 1"},
         {"AddRedoLogGroup", {"5", "()", "SIZE 10M"}, "CREATE LOG GROUP 5 MEMBERS () SIZE 10M"},
-        {"RenameRedoLogMember", {"it's.log", "x'; DROP LOG GROUP 1; --"},
+        {"RenameRedoLogMember",
+         {"it's.log", "x'; DROP LOG GROUP 1; --"},
          "RENAME LOG MEMBER 'it''s.log' TO 'x''; DROP LOG GROUP 1; --'"},
         {"DropRedoLogMember", {""}, "DROP LOG MEMBER ''"},
         {"DropRedoLogGroup", {"-3"}, "DROP LOG GROUP -3"},
@@ -84,7 +87,9 @@ TEST(LumRepository, RefusesParametersOfTheWrongForm)
         {"AddRedoLogGroup", {"4", "('a.log')", "REUSE "}, {"Parameter 3", notSizing}},
         {"AddRedoLogMember", {"'a.log'", "TO LOG GROUP 2", "1"}, {"Parameter 2 of AddRedoLogMember", notSizing}},
         {"DropRedoLogGroup", {}, {"Parameter 1 of DropRedoLogGroup is missing", "takes 1 parameter, but 0 were given"}},
-        {"AddRedoLogGroup", {"4", "('a.log')"}, {"Parameter 3 of AddRedoLogGroup is missing", "takes 3 parameters, but 2 were given"}},
+        {"AddRedoLogGroup",
+         {"4", "('a.log')"},
+         {"Parameter 3 of AddRedoLogGroup is missing", "takes 3 parameters, but 2 were given"}},
         {"DropRedoLogGroup", {"1", "2"}, {"Parameter 2 of DropRedoLogGroup ('2') is one too many"}},
         {"CommitSQL", {"x"}, {"Parameter 1 of CommitSQL ('x') is one too many"}},
         {"NoSuchKey", {}, {"has no entry 'NoSuchKey'", "lumsql.rep"}},

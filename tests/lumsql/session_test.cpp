@@ -124,7 +124,12 @@ TEST_F(LumSession, JournalsEveryActionWithItsOutcome)
         {Kind::Void, "DropRedoLogGroup", {"3"}, "DROP LOG GROUP 3", false, refused},
         // Refused before anything was rendered or run.
         {Kind::Void, "DropRedoLogGroup", {"abc"}, "", false, badNumber},
-        {Kind::Data, "NavRedoLogfiles", {"1"}, "SELECT file_name FROM log_member WHERE group_no = ?1 ORDER BY seq", true, ""},
+        {Kind::Data,
+         "NavRedoLogfiles",
+         {"1"},
+         "SELECT file_name FROM log_member WHERE group_no = ?1 ORDER BY seq",
+         true,
+         ""},
     };
     const std::vector<LumJournalEntry>& journal = session.GetJournal();
     ASSERT_EQ(journal.size(), std::size(expected));
@@ -179,7 +184,8 @@ TEST_F(LumSession, RefusesAKeyOfTheWrongKind)
               std::string::npos);
     LumParamSet group = Params({"1"});
     LumDataSet* rows = reinterpret_cast<LumDataSet*>(1);
-    const std::string asData = DescriptionOf([&] { session.DoDataSQLAction("DropRedoLogGroup", rows, &group, nullptr); });
+    const std::string asData =
+        DescriptionOf([&] { session.DoDataSQLAction("DropRedoLogGroup", rows, &group, nullptr); });
     EXPECT_NE(asData.find("'DropRedoLogGroup' is a statement"), std::string::npos) << asData;
     EXPECT_EQ(rows, nullptr);
     EXPECT_EQ(GroupsText(*demo.instance()).find("1:1024"), 0u);

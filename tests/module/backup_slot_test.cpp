@@ -13,8 +13,7 @@
 
 namespace {
 
-template <class Pointer>
-long Slot(Pointer member)
+template <class Pointer> long Slot(Pointer member)
 {
     std::uintptr_t raw[2];
     static_assert(sizeof raw == sizeof member);

@@ -27,10 +27,9 @@ std::string RunHost(const std::string& environment)
 
 TEST(ModuleLoad, ALinkingHostSeesOneTraceAtLoadAndOneAtUnload)
 {
-    EXPECT_EQ(RunHost(""),
-              "SORV.DLL Initializing!\n"
-              "host: resources registered\n"
-              "SORV.DLL Terminating!\n");
+    EXPECT_EQ(RunHost(""), "SORV.DLL Initializing!\n"
+                           "host: resources registered\n"
+                           "SORV.DLL Terminating!\n");
 }
 
 TEST(ModuleLoad, TheLoadTraceComesBeforeTheResourceModuleIsLookedFor)

@@ -20,10 +20,7 @@ std::vector<std::string> MembersOf(SorvRedoLogGroup& group)
 
 class GroupTest : public RedoLogTest {
 protected:
-    KelResult InitNew(SorvRedoLogGroup& group)
-    {
-        return group.Init(DruString(), &session, KelObject::kelInitCreate);
-    }
+    KelResult InitNew(SorvRedoLogGroup& group) { return group.Init(DruString(), &session, KelObject::kelInitCreate); }
 };
 
 TEST_F(GroupTest, NewGroupTakesTheNextNumberAndStartsModified)
@@ -226,8 +223,8 @@ TEST_F(GroupTest, LoadFailuresGiveCauseThree)
         session.Fail(key, std::string("cannot read ") + key);
         SorvRedoLogGroup group;
         const bool creating = std::string(key) == "NextLogGroupNumber";
-        const KelResult result =
-            group.Init(creating ? DruString() : DruString("1"), &session, creating ? unsigned{KelObject::kelInitCreate} : 0u);
+        const KelResult result = group.Init(creating ? DruString() : DruString("1"), &session,
+                                            creating ? unsigned{KelObject::kelInitCreate} : 0u);
         ASSERT_TRUE(result.Failed());
         EXPECT_EQ(result.GetCause(), KelResult::kelCauseLoad);
         EXPECT_EQ(result.GetText().str(), std::string("cannot read ") + key);

@@ -39,8 +39,8 @@ TEST(XpmFormat, ReadsColoursTransparencyAndTwoCharacterPixels)
                                                  "pic.xpm");
     EXPECT_EQ(bitmap.width, 3);
     EXPECT_EQ(bitmap.height, 2);
-    EXPECT_EQ(bitmap.pixels, (std::vector<std::uint32_t>{0xFF8000, kPageBackground, 0x00FF00, 0xFFFFFF,
-                                                         0xFFFFFF, 0xFF8000}));
+    EXPECT_EQ(bitmap.pixels,
+              (std::vector<std::uint32_t>{0xFF8000, kPageBackground, 0x00FF00, 0xFFFFFF, 0xFFFFFF, 0xFF8000}));
     EXPECT_EQ(bitmap.At(2, 0), 0x00FF00u);
 }
 

@@ -8,8 +8,7 @@ class InjectedException : public CException {};
 } // namespace
 
 DemoInstance::DemoInstance(const std::string& name)
-    : m_repository(LumRepository::LoadFromHome()),
-      m_instance(LumInstance::CreateDemo((m_folder / name).string(), name))
+    : m_repository(LumRepository::LoadFromHome()), m_instance(LumInstance::CreateDemo((m_folder / name).string(), name))
 {
 }
 

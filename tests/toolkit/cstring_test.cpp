@@ -55,10 +55,10 @@ TEST(CString, SubstringsClampToTheText)
         const char* expected;
     };
     const Case cases[] = {
-        {text.Left(0), ""},      {text.Left(2), "ab"},      {text.Left(-1), ""},      {text.Left(10), "abc"},
-        {text.Right(2), "bc"},   {text.Right(-3), ""},      {text.Right(10), "abc"},  {text.Mid(1), "bc"},
-        {text.Mid(3), ""},       {text.Mid(5), ""},         {text.Mid(-1), "abc"},    {text.Mid(1, 1), "b"},
-        {text.Mid(1, 100), "bc"}, {text.Mid(1, -1), ""},    {text.Mid(-2, 2), "ab"},
+        {text.Left(0), ""},       {text.Left(2), "ab"},  {text.Left(-1), ""},     {text.Left(10), "abc"},
+        {text.Right(2), "bc"},    {text.Right(-3), ""},  {text.Right(10), "abc"}, {text.Mid(1), "bc"},
+        {text.Mid(3), ""},        {text.Mid(5), ""},     {text.Mid(-1), "abc"},   {text.Mid(1, 1), "b"},
+        {text.Mid(1, 100), "bc"}, {text.Mid(1, -1), ""}, {text.Mid(-2, 2), "ab"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.got, c.expected);

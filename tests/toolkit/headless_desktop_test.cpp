@@ -5,8 +5,8 @@
 
 namespace {
 
-constexpr unsigned kQuestion = MB_YESNO | MB_ICONQUESTION;                 // 36
-constexpr unsigned kQuestionNoDefault = kQuestion | MB_DEFBUTTON2;       // 292
+constexpr unsigned kQuestion = MB_YESNO | MB_ICONQUESTION;         // 36
+constexpr unsigned kQuestionNoDefault = kQuestion | MB_DEFBUTTON2; // 292
 
 } // namespace
 

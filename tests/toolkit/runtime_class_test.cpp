@@ -30,9 +30,8 @@ TEST(RuntimeClass, IsKindOfWalksTheWholeChain)
     Puppy puppy;
     const CObject& object = puppy; // asked through the root, as a handler does
     EXPECT_STREQ(object.GetRuntimeClass()->m_lpszClassName, "Puppy");
-    for (const CRuntimeClass* base :
-         {RUNTIME_CLASS(Puppy), RUNTIME_CLASS(Dog), RUNTIME_CLASS(Animal), RUNTIME_CLASS(CCmdTarget),
-          RUNTIME_CLASS(CObject)})
+    for (const CRuntimeClass* base : {RUNTIME_CLASS(Puppy), RUNTIME_CLASS(Dog), RUNTIME_CLASS(Animal),
+                                      RUNTIME_CLASS(CCmdTarget), RUNTIME_CLASS(CObject)})
         EXPECT_TRUE(object.IsKindOf(base)) << base->m_lpszClassName;
     EXPECT_FALSE(object.IsKindOf(RUNTIME_CLASS(Cat)));
 

@@ -44,8 +44,9 @@ TEST_F(ZunderHome, TakesTheEnvironmentWithoutTrailingSlashes)
         const char* value;
         const char* expected;
     };
-    for (const Case c : {Case{"/opt/console", "/opt/console"}, Case{"/opt/console/", "/opt/console"},
-                         Case{"/opt/console///", "/opt/console"}, Case{"/", "/"}, Case{"relative/home", "relative/home"}}) {
+    for (const Case c :
+         {Case{"/opt/console", "/opt/console"}, Case{"/opt/console/", "/opt/console"},
+          Case{"/opt/console///", "/opt/console"}, Case{"/", "/"}, Case{"relative/home", "relative/home"}}) {
         ::setenv("ZUNDER_HOME", c.value, 1);
         EXPECT_EQ(TovUtility::GetZunderHome(), c.expected) << c.value;
     }

@@ -30,24 +30,24 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(ControlsPage, RecordingPage)
-    ON_EN_CHANGE(kName, OnChange<kName>)
-    ON_EN_KILLFOCUS(kName, OnNameKillFocus)
-    ON_EN_CHANGE(kSize, OnChange<kSize>)
-    ON_EN_KILLFOCUS(kSize, OnKillFocus<kSize>)
-    ON_BN_CLICKED(kGo, OnClicked<kGo>)
-    ON_BN_CLICKED(kA1, OnClicked<kA1>)
-    ON_BN_CLICKED(kA2, OnClicked<kA2>)
-    ON_BN_CLICKED(kA3, OnClicked<kA3>)
-    ON_BN_CLICKED(kB1, OnClicked<kB1>)
-    ON_BN_CLICKED(kB2, OnClicked<kB2>)
-    ON_BN_CLICKED(kCheck, OnClicked<kCheck>)
-    ON_LBN_SELCHANGE(kNotifyList, OnSelChange<kNotifyList>)
-    ON_LBN_DBLCLK(kNotifyList, OnDblClk<kNotifyList>)
-    ON_LBN_SELCANCEL(kNotifyList, OnSelCancel<kNotifyList>)
-    ON_LBN_SELCHANGE(kQuietList, OnSelChange<kQuietList>)
-    ON_LBN_DBLCLK(kQuietList, OnDblClk<kQuietList>)
-    ON_LBN_SELCANCEL(kQuietList, OnSelCancel<kQuietList>)
-    ON_CBN_SELCHANGE(kCombo, OnSelChange<kCombo>)
+ON_EN_CHANGE(kName, OnChange<kName>)
+ON_EN_KILLFOCUS(kName, OnNameKillFocus)
+ON_EN_CHANGE(kSize, OnChange<kSize>)
+ON_EN_KILLFOCUS(kSize, OnKillFocus<kSize>)
+ON_BN_CLICKED(kGo, OnClicked<kGo>)
+ON_BN_CLICKED(kA1, OnClicked<kA1>)
+ON_BN_CLICKED(kA2, OnClicked<kA2>)
+ON_BN_CLICKED(kA3, OnClicked<kA3>)
+ON_BN_CLICKED(kB1, OnClicked<kB1>)
+ON_BN_CLICKED(kB2, OnClicked<kB2>)
+ON_BN_CLICKED(kCheck, OnClicked<kCheck>)
+ON_LBN_SELCHANGE(kNotifyList, OnSelChange<kNotifyList>)
+ON_LBN_DBLCLK(kNotifyList, OnDblClk<kNotifyList>)
+ON_LBN_SELCANCEL(kNotifyList, OnSelCancel<kNotifyList>)
+ON_LBN_SELCHANGE(kQuietList, OnSelChange<kQuietList>)
+ON_LBN_DBLCLK(kQuietList, OnDblClk<kQuietList>)
+ON_LBN_SELCANCEL(kQuietList, OnSelCancel<kQuietList>)
+ON_CBN_SELCHANGE(kCombo, OnSelChange<kCombo>)
 END_MESSAGE_MAP()
 
 class Controls : public WindowTest {
@@ -88,7 +88,8 @@ TEST_F(Controls, ChangesFromCodeNotifyOnlyForAnEditFieldsText)
     };
     const Case cases[] = {
         {"SetDlgItemText on an edit", [](ControlsPage& p) { p.SetDlgItemText(kName, "abc"); }, {"change 101 'abc'"}},
-        {"SetWindowText on an edit", [](ControlsPage& p) { p.GetDlgItem(kSize)->SetWindowText("7"); },
+        {"SetWindowText on an edit",
+         [](ControlsPage& p) { p.GetDlgItem(kSize)->SetWindowText("7"); },
          {"change 102 '7'"}},
         {"SetDlgItemText on a button", [](ControlsPage& p) { p.SetDlgItemText(kGo, "Run"); }, {}},
         {"CheckDlgButton", [](ControlsPage& p) { p.CheckDlgButton(kCheck, BST_CHECKED); }, {}},
@@ -153,10 +154,8 @@ TEST_F(Controls, ClickingARadioButtonChecksItAndClearsOnlyItsGroupBeforeTheClick
         const char* seen; // the check states the click handler sees
     };
     const Case cases[] = {
-        {kA2, "A:010 B:10"},
-        {kA3, "A:001 B:10"},
-        {kB2, "A:001 B:01"},
-        {kB2, "A:001 B:01"}, // clicking the checked one again keeps it checked
+        {kA2, "A:010 B:10"}, {kA3, "A:001 B:10"},
+        {kB2, "A:001 B:01"}, {kB2, "A:001 B:01"}, // clicking the checked one again keeps it checked
         {kA1, "A:100 B:01"},
     };
     for (const Case& c : cases) {
@@ -229,8 +228,7 @@ TEST_F(Controls, DisabledOrHiddenControlsTakeNoInput)
         {"combo hidden", hide(kCombo), UserAction::SelectEntry(kCombo, 1), "hidden"},
         {"the page itself disabled", [](ControlsPage& p) { p.EnableWindow(FALSE); }, UserAction::TypeText(kName, "x"),
          "disabled"},
-        {"the page itself hidden", [](ControlsPage& p) { p.ShowWindow(SW_HIDE); }, UserAction::ClickOn(kGo),
-         "hidden"},
+        {"the page itself hidden", [](ControlsPage& p) { p.ShowWindow(SW_HIDE); }, UserAction::ClickOn(kGo), "hidden"},
     };
     for (const Case& c : cases) {
         auto shown = Show();
@@ -302,9 +300,9 @@ TEST_F(Controls, FindStringExactMatchesTheWholeTextIgnoringCase)
         int found;
     };
     const Case cases[] = {
-        {-1, "alpha", 0},    {-1, "ALPHABET", 1}, {-1, "beta", 2}, {-1, "alph", LB_ERR}, {-1, "alphabets", LB_ERR},
-        {-1, "", LB_ERR},    {0, "alpha", 3},     {3, "alpha", 0},  // searching after the last wraps round
-        {2, "beta", 2},                                            // and comes back to the start item itself
+        {-1, "alpha", 0}, {-1, "ALPHABET", 1}, {-1, "beta", 2}, {-1, "alph", LB_ERR}, {-1, "alphabets", LB_ERR},
+        {-1, "", LB_ERR}, {0, "alpha", 3},     {3, "alpha", 0}, // searching after the last wraps round
+        {2, "beta", 2},                                         // and comes back to the start item itself
     };
     for (const Case& c : cases) {
         EXPECT_EQ(list.FindStringExact(c.startAfter, c.text), c.found) << c.startAfter << " " << c.text;
@@ -321,10 +319,10 @@ TEST_F(Controls, DeleteStringKeepsTheSelectionOnItsItem)
         int selection; // afterwards
     };
     const Case cases[] = {
-        {2, 0, 2, 1},       // an item above the selection goes: the selection moves up with its item
-        {0, 2, 2, 0},       // an item below: unchanged
-        {1, 1, 2, -1},      // the selected item goes: no selection
-        {1, 3, LB_ERR, 1},  // no such item: nothing changes
+        {2, 0, 2, 1},      // an item above the selection goes: the selection moves up with its item
+        {0, 2, 2, 0},      // an item below: unchanged
+        {1, 1, 2, -1},     // the selected item goes: no selection
+        {1, 3, LB_ERR, 1}, // no such item: nothing changes
         {-1, 0, 2, -1},
     };
     for (const Case& c : cases) {

@@ -31,8 +31,8 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(BrowsePage, RecordingPage)
-    ON_BN_CLICKED(kGo, OnBrowse)
-    ON_EN_CHANGE(kName, OnChange<kName>)
+ON_BN_CLICKED(kGo, OnBrowse)
+ON_EN_CHANGE(kName, OnChange<kName>)
 END_MESSAGE_MAP()
 
 } // namespace
@@ -45,8 +45,8 @@ TEST_F(Modal, AMessageBoxReturnsTheQueuedAnswerWhenItsStyleOffersIt)
         bool offered;
     };
     const Case cases[] = {
-        {0, IDOK, true},      {36, IDYES, true}, {292, IDNO, true},
-        {0, IDYES, false},    {36, IDOK, false}, {292, IDCANCEL, false},
+        {0, IDOK, true},   {36, IDYES, true}, {292, IDNO, true},
+        {0, IDYES, false}, {36, IDOK, false}, {292, IDCANCEL, false},
     };
     for (const Case& c : cases) {
         HeadlessDesktop person;
@@ -138,9 +138,11 @@ TEST_F(Modal, SavingOverAnExistingFileAsksFirstWhenTheFlagsSaySo)
     };
     const Case cases[] = {
         {FALSE, 6, {UserAction::PickFileNamed(existing), UserAction::AnswerWith(IDYES)}, existing, true},
-        {FALSE, 6,
+        {FALSE,
+         6,
          {UserAction::PickFileNamed(existing), UserAction::AnswerWith(IDNO), UserAction::PickFileNamed(fresh)},
-         fresh, true}, // No goes back to the dialog
+         fresh,
+         true}, // No goes back to the dialog
         {FALSE, OFN_HIDEREADONLY, {UserAction::PickFileNamed(existing)}, existing, false},
         {FALSE, 6, {UserAction::PickFileNamed(fresh)}, fresh, false},
         {TRUE, 6, {UserAction::PickFileNamed(existing)}, existing, false},

@@ -19,9 +19,9 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(BasePage, RecordingPage)
-    ON_BN_CLICKED(kGo, OnBaseGo)
-    ON_EN_CHANGE(kName, OnBaseNameChange)
-    ON_BN_CLICKED(kFarButton, OnClicked<kFarButton>)
+ON_BN_CLICKED(kGo, OnBaseGo)
+ON_EN_CHANGE(kName, OnBaseNameChange)
+ON_BN_CLICKED(kFarButton, OnClicked<kFarButton>)
 END_MESSAGE_MAP()
 
 class DerivedPage : public BasePage {
@@ -34,10 +34,10 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(DerivedPage, BasePage)
-    ON_BN_CLICKED(kGo, OnDerivedGo)
-    ON_BN_CLICKED(kCheck, OnFirstCheck)
-    ON_BN_CLICKED(kCheck, OnSecondCheck)
-    ON_EN_CHANGE(kSize, OnChange<kSize>)
+ON_BN_CLICKED(kGo, OnDerivedGo)
+ON_BN_CLICKED(kCheck, OnFirstCheck)
+ON_BN_CLICKED(kCheck, OnSecondCheck)
+ON_EN_CHANGE(kSize, OnChange<kSize>)
 END_MESSAGE_MAP()
 
 class MessageMap : public WindowTest {};

@@ -45,7 +45,7 @@ private:
 };
 
 BEGIN_MESSAGE_MAP(PicturePage, KelPropertyPage)
-    ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 class Paint : public WindowTest {};
@@ -75,7 +75,7 @@ TEST_F(Paint, ThePictureLandsAtTheTopLeftAtItsNaturalSizeAndNowhereElse)
     const Case cases[] = {
         {kPictureBitmap, [](int x, int y) { return x < 4 && y < 3 ? kPicture[y][x] : kPageBackground; }},
         {kWideBitmap, [](int, int y) { return y < 2 ? 0x123456u : kPageBackground; }}, // clipped to the page
-        {kMissingBitmap, [](int, int) { return kPageBackground; }},                  // draws nothing
+        {kMissingBitmap, [](int, int) { return kPageBackground; }},                    // draws nothing
     };
     for (const Case& c : cases) {
         ShownPage<PicturePage> shown(desktop, c.bitmap);

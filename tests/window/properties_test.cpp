@@ -63,9 +63,9 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(EditPage, RecordingPage)
-    ON_EN_CHANGE(kName, OnNameChange)
-    ON_EN_KILLFOCUS(kName, OnKillFocus<kName>)
-    ON_BN_CLICKED(kGo, OnProbe)
+ON_EN_CHANGE(kName, OnNameChange)
+ON_EN_KILLFOCUS(kName, OnKillFocus<kName>)
+ON_BN_CLICKED(kGo, OnProbe)
 END_MESSAGE_MAP()
 
 KelPropertyPage* EditedObject::GetPageAt(unsigned index) const
@@ -81,7 +81,10 @@ protected:
             desktop.Queue(action);
     }
     static UserAction Press(Button button) { return UserAction::PressButton(button); }
-    static EditPage& Page(const CPropertySheet& sheet, int index = 0) { return *static_cast<EditPage*>(sheet.GetPage(index)); }
+    static EditPage& Page(const CPropertySheet& sheet, int index = 0)
+    {
+        return *static_cast<EditPage*>(sheet.GetPage(index));
+    }
 
     // The probe lines of a page's log.
     static Lines Probes(const Lines& log)
@@ -113,8 +116,8 @@ TEST_F(Properties, ApplyCommitsAndStaysOpenAndThePreviewFollowsTheObject)
     EXPECT_EQ(sheet.DoProperties(&object), IDCANCEL);
     EXPECT_EQ(desktop.PendingActions(), 0);
     EXPECT_EQ(object.commits, 1);
-    EXPECT_EQ(Probes(Page(sheet).log), (Lines{"probe 103 '&Go' ok=0 apply=0", "probe 103 '&Go' ok=1 apply=1",
-                                      "probe 103 '&Go' ok=0 apply=0"}))
+    EXPECT_EQ(Probes(Page(sheet).log),
+              (Lines{"probe 103 '&Go' ok=0 apply=0", "probe 103 '&Go' ok=1 apply=1", "probe 103 '&Go' ok=0 apply=0"}))
         << "OK and Apply only while the object is modified; the sheet stayed open after Apply";
     EXPECT_EQ(Previews(), (Lines{"", "ALTER GROUP 1 SIZE 1", "ALTER GROUP 1 SIZE 12", ""}));
 }
@@ -146,8 +149,7 @@ TEST_F(Properties, OkAndApplyAreRefusedWhileNothingChanged)
 TEST_F(Properties, AFailedCommitShowsItsTextAndKeepsTheSheetOpen)
 {
     KelResult plain;
-    plain.SetFailure(DruString("The size 5 K is below the smallest size of a log file."), KelResult::kelCauseCommit,
-                     0);
+    plain.SetFailure(DruString("The size 5 K is below the smallest size of a log file."), KelResult::kelCauseCommit, 0);
     KelResult message;
     message.SetFailure("QRX", 1201, KelResult::kelCauseInvalidName, 0);
     struct Case {
@@ -166,8 +168,8 @@ TEST_F(Properties, AFailedCommitShowsItsTextAndKeepsTheSheetOpen)
         EditedObject object;
         object.failure = c.failure;
         KelSessPropertySheet sheet("Group 1", nullptr, 0);
-        for (const UserAction& action : {UserAction::TypeText(kName, "5"), Press(c.button), UserAction::AnswerWith(IDOK),
-                                         UserAction::ClickOn(kGo), Press(c.button)})
+        for (const UserAction& action : {UserAction::TypeText(kName, "5"), Press(c.button),
+                                         UserAction::AnswerWith(IDOK), UserAction::ClickOn(kGo), Press(c.button)})
             person.Queue(action);
 
         // The second press commits and closes (OK) or stays (Apply).

@@ -44,7 +44,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(UnitsPage, RecordingPage)
-    ON_CONTROL(-10, kUnits, OnUnitsChanged)
+ON_CONTROL(-10, kUnits, OnUnitsChanged)
 END_MESSAGE_MAP()
 
 class RadioGroup : public WindowTest {};

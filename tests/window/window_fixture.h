@@ -19,15 +19,15 @@
 // Dialogs and controls of the test module (see window_fixture.cpp).
 namespace wid {
 constexpr UINT kControlsDialog = 100;
-constexpr int kName = 101;   // edit
-constexpr int kSize = 102;   // edit
-constexpr int kGo = 103;     // push button
-constexpr int kA1 = 111;     // radio, first of group A
+constexpr int kName = 101; // edit
+constexpr int kSize = 102; // edit
+constexpr int kGo = 103;   // push button
+constexpr int kA1 = 111;   // radio, first of group A
 constexpr int kA2 = 112;
 constexpr int kA3 = 113;
-constexpr int kB1 = 121;     // radio, first of group B
+constexpr int kB1 = 121; // radio, first of group B
 constexpr int kB2 = 122;
-constexpr int kCheck = 131;  // check box
+constexpr int kCheck = 131; // check box
 constexpr int kNotifyList = 141;
 constexpr int kQuietList = 142; // a list box without NOTIFY
 constexpr int kCombo = 151;
@@ -90,8 +90,7 @@ protected:
 
 // A page shown alone in a sheet, in front of the desktop, so that a test
 // performs a person's actions on it at once.
-template <class Page>
-class ShownPage {
+template <class Page> class ShownPage {
 public:
     template <class... Args>
     explicit ShownPage(HeadlessDesktop& desktop, Args&&... args) : m_desktop(desktop), page(std::forward<Args>(args)...)

@@ -22,12 +22,12 @@ struct WizardLog {
 
 // How one page behaves.
 struct PagePlan {
-    std::vector<DWORD> buttonsOnInit;      // PSM_SETWIZBUTTONS sent, in order, when first initialised
-    std::optional<DWORD> buttonsOnNext;    // sent when leaving by Next
-    std::optional<DWORD> buttonsOnBack;    // sent when leaving by Back
-    int refuseNext = 0;                    // how many Next presses stay (-1) before one moves on
-    int refuseFinish = 0;                  // how many Finish presses stay (0) before one closes
-    UINT dialog = 0;                       // the page's template; 0: 400 + its index
+    std::vector<DWORD> buttonsOnInit;   // PSM_SETWIZBUTTONS sent, in order, when first initialised
+    std::optional<DWORD> buttonsOnNext; // sent when leaving by Next
+    std::optional<DWORD> buttonsOnBack; // sent when leaving by Back
+    int refuseNext = 0;                 // how many Next presses stay (-1) before one moves on
+    int refuseFinish = 0;               // how many Finish presses stay (0) before one closes
+    UINT dialog = 0;                    // the page's template; 0: 400 + its index
 };
 
 class WizardPage : public KelPropertyPage {
@@ -104,7 +104,7 @@ private:
 };
 
 BEGIN_MESSAGE_MAP(WizardPage, KelPropertyPage)
-    ON_EN_KILLFOCUS(kName, OnNameKillFocus)
+ON_EN_KILLFOCUS(kName, OnNameKillFocus)
 END_MESSAGE_MAP()
 
 // An object whose pages are made from plans; it may count more pages than it gives.
@@ -159,8 +159,8 @@ TEST_F(Wizard, BackNextAndFinishFollowThePagesAndTheButtonsTheySet)
                              PagePlan{{}, {}, {}, 0, 1}},
                             log);
         KelSessPropertySheet sheet("", nullptr, 0);
-        Queue({Press(Button::Next), Press(Button::Next), Press(Button::Back), Press(Button::Next),
-               Press(Button::Next), Press(Button::Finish), Press(Button::Finish)});
+        Queue({Press(Button::Next), Press(Button::Next), Press(Button::Back), Press(Button::Next), Press(Button::Next),
+               Press(Button::Finish), Press(Button::Finish)});
 
         EXPECT_EQ(sheet.DoWizard(&object), ID_WIZFINISH);
         EXPECT_EQ(desktop.PendingActions(), 0);
@@ -169,13 +169,22 @@ TEST_F(Wizard, BackNextAndFinishFollowThePagesAndTheButtonsTheySet)
     EXPECT_EQ(log.pagesMade, 3);
     EXPECT_EQ(log.pagesDeleted, 3);
     EXPECT_EQ(log.lines, (Lines{
-                             "400 SetObject", "401 SetObject", "402 SetObject",
-                             "400 init object=same", "400 active",
-                             "400 next -> 0", "401 init object=same", "401 active",
+                             "400 SetObject",
+                             "401 SetObject",
+                             "402 SetObject",
+                             "400 init object=same",
+                             "400 active",
+                             "400 next -> 0",
+                             "401 init object=same",
+                             "401 active",
                              "401 next -> -1", // stays
-                             "401 back -> 0", "400 active",
-                             "400 next -> 0", "401 active", // created once, so not filled again
-                             "401 next -> 0", "402 init object=same", "402 active",
+                             "401 back -> 0",
+                             "400 active",
+                             "400 next -> 0",
+                             "401 active", // created once, so not filled again
+                             "401 next -> 0",
+                             "402 init object=same",
+                             "402 active",
                              "402 finish -> 0", // stays
                              "402 finish -> 1",
                          }));
