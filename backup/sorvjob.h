@@ -21,16 +21,16 @@ public:
     int32_t m_jobState;
     DruString m_jobName;
     // Words the host keeps between the strings; the module never reads them.
-    uint32_t m_reserved1[3];
+    uint32_t m_reserved1[3] = {};
     DruString m_description;
     DruString m_owner;
     DruString m_target;
     DruString m_schedule;
-    uint32_t m_reserved2;
+    uint32_t m_reserved2 = 0;
     DruString m_scriptFile;
     DruString m_node;
     DruString m_service;
-    uint32_t m_reserved3;
+    uint32_t m_reserved3 = 0;
     CObList m_objects;
 };
 
