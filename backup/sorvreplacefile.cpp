@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <string>
 
 #include "module/sorvcatch.h"
@@ -11,21 +13,14 @@ static const char THIS_FILE[] = "sorvtsw5";
 namespace {
 
 // A name in the same folder, so that putting it in place is one rename.
-CString TemporaryBeside(const CString& target)
+CString TemporaryBeside(const CString& target, unsigned attempt)
 {
-    static unsigned counter = 0;
     const std::string& path = target.str();
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     // Short enough for any file system however long the target's name.
     const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, 200);
-    for (;;) {
-        const CString candidate(folder + "." + name + "." + std::to_string(::getpid()) + "." +
-                                std::to_string(++counter) + ".tmp");
-        CFileStatus status;
-        if (!CFile::GetStatus(candidate.GetString(), status))
-            return candidate;
-    }
+    return CString(folder + "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(attempt) + ".tmp");
 }
 
 } // namespace
@@ -53,11 +48,20 @@ BOOL SorvReplacementFile::Open()
         probe.Abort();
         m_target = m_replaced.m_szFullName;
     }
-    m_temporary = TemporaryBeside(m_target);
-    if (!m_file.Open(m_temporary.GetString(), CFile::modeCreate | CFile::modeWrite | CFile::typeText))
-        return FALSE;
-    m_pending = true;
-    return TRUE;
+    // The new version is a file of its own: made here and now, never one
+    // that stood there before or a link someone put in its place.
+    static unsigned attempts = 0;
+    for (int tries = 0; tries < 100; ++tries) {
+        m_temporary = TemporaryBeside(m_target, ++attempts);
+        CFileException error;
+        if (m_file.Open(m_temporary.GetString(), CFile::modeCreateNew | CFile::modeWrite | CFile::typeText, &error)) {
+            m_pending = true;
+            return TRUE;
+        }
+        if (error.m_lOsError != EEXIST)
+            return FALSE;
+    }
+    return FALSE;
 }
 
 void SorvReplacementFile::WriteString(LPCTSTR text) { m_file.WriteString(text); }

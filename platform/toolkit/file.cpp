@@ -134,7 +134,9 @@ BOOL CStdioFile::Open(LPCTSTR path, unsigned flags, CFileException* error)
         mode = "wb";
     }
     int openFlags = access | O_CLOEXEC;
-    if (flags & modeCreate) {
+    if (flags & modeCreateNew) {
+        openFlags |= O_CREAT | O_EXCL | O_NOFOLLOW;
+    } else if (flags & modeCreate) {
         openFlags |= O_CREAT;
         if (!(flags & modeNoTruncate))
             openFlags |= O_TRUNC;

@@ -68,6 +68,8 @@ public:
         modeNoTruncate = 0x2000,
         typeText = 0x4000,
         typeBinary = 0x8000,
+        // Creates a file that must not exist yet; a link in its place is not followed.
+        modeCreateNew = 0x10000,
     };
     enum Attribute : unsigned char {
         normal = 0x00,

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <sys/stat.h>
 
 #include "support/tempdir.h"
@@ -30,6 +34,28 @@ TEST(StdioFile, TextModeWritesLineBreaksAsCrLfAndCreateEmptiesTheFile)
         EXPECT_FALSE(file.IsOpen());
         EXPECT_EQ(ReadFileBytes(path), c.expected);
     }
+}
+
+TEST(StdioFile, CreateNewMakesAFileOfItsOwnAndFollowsNoLink)
+{
+    TempDir dir;
+    const std::string elsewhere = (dir / "elsewhere").string();
+    WriteFileBytes(elsewhere, "kept");
+    const std::string planted = (dir / "planted").string();
+    ASSERT_EQ(::symlink(elsewhere.c_str(), planted.c_str()), 0);
+
+    CStdioFile file;
+    CFileException error;
+    EXPECT_FALSE(file.Open(planted.c_str(), CFile::modeCreateNew | CFile::modeWrite, &error));
+    EXPECT_EQ(error.m_lOsError, EEXIST);
+    EXPECT_FALSE(file.Open(elsewhere.c_str(), CFile::modeCreateNew | CFile::modeWrite, &error));
+    EXPECT_EQ(ReadFileBytes(elsewhere), "kept");
+
+    const std::string fresh = (dir / "fresh").string();
+    ASSERT_TRUE(file.Open(fresh.c_str(), CFile::modeCreateNew | CFile::modeWrite | CFile::typeText));
+    file.WriteString("new\n");
+    file.Close();
+    EXPECT_EQ(ReadFileBytes(fresh), "new\r\n");
 }
 
 TEST(StdioFile, FailuresAreReportedWithTheirCauseAndFile)
