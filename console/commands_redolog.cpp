@@ -37,8 +37,21 @@ std::optional<Size> ParseSize(const std::string& text)
 
 int Console::ShowAndCommit(KelSessObject& object, bool dryRun)
 {
+    if (!object.IsModified()) {
+        m_out << "Nothing to change; nothing was sent.\n";
+        return 0;
+    }
     m_out << "statement: " << object.GetSQLText().str() << '\n';
     if (dryRun) {
+        // A statement the session could not produce would be refused: say why.
+        const auto& journal = Session().GetJournal();
+        for (auto entry = journal.rbegin(); entry != journal.rend(); ++entry) {
+            if (entry->kind != LumJournalEntry::Kind::Text)
+                continue;
+            if (!entry->ok)
+                return Fail(entry->error.str());
+            break;
+        }
         m_out << "Dry run: nothing was sent.\n";
         return 0;
     }

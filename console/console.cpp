@@ -112,10 +112,11 @@ int Console::RunCommand(const std::vector<std::string>& words)
 
 int Console::Report(const KelResult& result)
 {
-    m_err << "error: " << result.GetText().str();
-    if (!result.GetText().IsEmpty() && result.GetText().str().back() != '\n')
-        m_err << ' ';
-    m_err << "(cause " << static_cast<int>(result.GetCause()) << ")\n";
+    std::string text = result.GetText().str();
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    m_err << "error: " << text << (text.empty() ? "" : " ") << "(cause " << static_cast<int>(result.GetCause())
+          << ")\n";
     return 1;
 }
 

@@ -1,5 +1,7 @@
 #include "redolog/sorvrmge.h"
 
+#include <climits>
+
 #include "dru/drumsgdlg.h"
 #include "module/sorvcatch.h"
 #include "module/sorvsession.h"
@@ -83,7 +85,8 @@ int SorvRedoLogMemberGeneralPage::InitializeDialog()
         GetDlgItem(IDC_NO_REUSE)->ShowWindow(SW_HIDE);
     }
     // The groups are listed in ascending order from 1, so group k stands at k - 1.
-    groups->SetCurSel(m_member->GetLogGroupSelected() ? static_cast<int>(m_member->GetGroup()) - 1 : 0);
+    const long long position = m_member->GetLogGroupSelected() ? static_cast<long long>(m_member->GetGroup()) - 1 : 0;
+    groups->SetCurSel(position < INT_MAX ? static_cast<int>(position) : -1);
     return 1;
 }
 

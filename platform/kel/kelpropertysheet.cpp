@@ -107,7 +107,7 @@ int KelPropertySheet::DoProperties(KelObject* object)
 bool KelPropertySheet::IsButtonEnabled(Button button) const
 {
     if (m_properties && m_object && (button == Button::OK || button == Button::Apply))
-        return IsOpen() && m_object->IsModified();
+        return IsOpen() && m_object->IsModified() && !(button == Button::Apply && m_object->IsCreating());
     return CPropertySheet::IsButtonEnabled(button);
 }
 

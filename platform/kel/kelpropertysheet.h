@@ -21,7 +21,9 @@ public:
 
     // Shows the object's pages in tabs. OK and Apply are offered while the
     // object is modified and commit it; a failed commit shows its text and
-    // keeps the sheet open. IDOK, or IDCANCEL.
+    // keeps the sheet open. Apply is not offered while the object is being
+    // created: its pages are laid out for a new object, so it is committed
+    // with OK, which closes the sheet. IDOK, or IDCANCEL.
     int DoProperties(KelObject* object);
 
     // What the two runs do before the sheet is shown, for a desktop that

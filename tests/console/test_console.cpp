@@ -71,6 +71,7 @@ TEST_F(ConsoleTest, RefusalsAreShownWithTheirCauseAndAFailingStatus)
         {"add-group --size lots --member x.log", "is not a size"},
         {"frobnicate", "There is no command frobnicate"},
         {"groups --verbose", "was not understood"},
+        {"add-group --number abc --size 5 --member q.log --dry-run", "must be a decimal number"},
     };
     for (const Case& c : cases) {
         const Outcome run = Console(c.arguments);
@@ -81,6 +82,9 @@ TEST_F(ConsoleTest, RefusalsAreShownWithTheirCauseAndAFailingStatus)
 
 TEST_F(ConsoleTest, MembersAreAddedRenamedAndDroppedAfterTheQuestion)
 {
+    const Outcome same = Console("rename-member --file redo01a.log --to redo01a.log");
+    EXPECT_EQ(same.status, 0);
+    EXPECT_NE(same.output.find("Nothing to change; nothing was sent."), std::string::npos) << same.output;
     EXPECT_EQ(Console("add-member --group 2 --file m1.log --reuse").status, 0);
     EXPECT_EQ(Console("rename-member --file m1.log --to m2.log").status, 0);
     const Outcome declined = Console("drop-member --file m2.log --no");

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -56,6 +57,14 @@ TEST(ModuleLoad, DlopenAndDlcloseRunTheEntryOnceEach)
 
     void* library = ::dlopen(SORV_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << ::dlerror();
+    // The module joined the toolkit's list as a record of its own, not a system one.
+    const HINSTANCE module = AfxModuleHandleOf(::dlsym(library, "_ZN7SorvJobC1Ev"));
+    ASSERT_NE(module, nullptr);
+    const auto records = AfxModuleList();
+    const auto record = std::find_if(records.begin(), records.end(),
+                                     [module](const CDynLinkLibrary* each) { return each->m_hModule == module; });
+    ASSERT_NE(record, records.end());
+    EXPECT_EQ((*record)->m_bSystem, 0);
     ASSERT_EQ(traces.size(), 1u);
     EXPECT_EQ(traces[0].text, "SORV.DLL Initializing!\n");
     EXPECT_FALSE(traces[0].resourcesRegistered) << "the trace comes before the registration";

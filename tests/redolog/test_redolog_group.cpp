@@ -160,6 +160,16 @@ TEST_F(GroupTest, ExistingGroupLoadsItsDefinitionAndIsNotModified)
     EXPECT_TRUE(session.GetJournal().empty());
 }
 
+TEST_F(GroupTest, AnExistingGroupWithoutMemberRowsHasAnEmptyListAndIsNotModified)
+{
+    session.Fail("NavRedoLogfiles", "", FaultySession::Fault::Empty);
+    SorvRedoLogGroup group;
+    ASSERT_TRUE(group.Init("1", &session, 0).Succeeded());
+    EXPECT_EQ(group.IsMemberListEmpty(), 1);
+    EXPECT_FALSE(group.IsModified());
+    EXPECT_EQ(group.GetSizeNumber(), 1024u);
+}
+
 TEST_F(GroupTest, AddedMembersOfAnExistingGroupAreCommittedOrDroppedByReinit)
 {
     const std::vector<std::string> loaded = FindGroup(3)->members;

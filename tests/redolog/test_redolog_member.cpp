@@ -123,8 +123,10 @@ TEST_F(MemberTest, RenameIsCommittedOrUndoneByReinit)
     EXPECT_FALSE(member.IsModified());
 
     member.SetName("b.log");
+    const DruString preview = member.GetSQLText();
     ASSERT_TRUE(member.Commit().Succeeded());
     EXPECT_EQ(ParametersOf("RenameRedoLogMember", Kind::Void), (std::vector<std::string>{name, "b.log"}));
+    EXPECT_EQ(LastOf("RenameRedoLogMember", Kind::Void)->text, preview) << "the statement sent is the one previewed";
     EXPECT_EQ(FirstMemberOf(1), "b.log");
     EXPECT_FALSE(member.IsModified());
     ASSERT_TRUE(member.Reinit(0).Succeeded());
@@ -143,7 +145,14 @@ TEST_F(MemberTest, LoadFailuresGiveCauseThree)
     ASSERT_TRUE(result.Failed());
     EXPECT_EQ(result.GetCause(), KelResult::kelCauseLoad);
     EXPECT_EQ(result.GetText(), "dictionary locked");
+    // The saved name came back before the load, and the failed load
+    // refreshed nothing: the member is as the rename left it.
+    EXPECT_EQ(member.GetName().str(), name);
+    EXPECT_TRUE(member.IsModified());
     session.Heal("GetLogFileGroupNumber");
+    member.SetName("again.log");
+    EXPECT_EQ(ParametersOf("RenameRedoLogMember", Kind::Text), (std::vector<std::string>{name, "again.log"}))
+        << "the saved name is still the loaded one";
 
     SorvRedoLogMember unknown;
     result = unknown.Init("nowhere.log", &session, 0);

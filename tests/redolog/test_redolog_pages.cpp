@@ -220,6 +220,16 @@ TEST_F(GroupPageTest, OkCommitsTheStatementThePreviewShowed)
     EXPECT_EQ(created->sizeKb, 2048);
 }
 
+TEST_F(GroupPageTest, ANewGroupIsCommittedWithOkAlone)
+{
+    OpenNew();
+    // Its page is laid out for a new group; after a commit that keeps the
+    // sheet open it would still offer what an existing group may not change.
+    EXPECT_TRUE(sheet.IsButtonEnabled(CPropertySheet::Button::OK));
+    EXPECT_FALSE(sheet.IsButtonEnabled(CPropertySheet::Button::Apply));
+    EXPECT_THROW(Do(Action::PressButton(CPropertySheet::Button::Apply)), DesktopError);
+}
+
 TEST_F(GroupPageTest, AFailedCommitKeepsTheSheetOpenWithTheCheckMessage)
 {
     OpenNew();
