@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include <string>
 
@@ -23,6 +24,21 @@ CString TemporaryBeside(const CString& target, unsigned attempt)
     return CString(folder + "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(attempt) + ".tmp");
 }
 
+// Where a link that points to nothing points, or path itself.
+CString DanglingLinkTarget(const CString& path)
+{
+    std::error_code error;
+    const std::filesystem::path link(path.str());
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(link, error)))
+        return path;
+    std::filesystem::path target = std::filesystem::read_symlink(link, error);
+    if (error)
+        return path;
+    if (target.is_relative())
+        target = link.parent_path() / target;
+    return CString(target.lexically_normal().string());
+}
+
 } // namespace
 
 SorvReplacementFile::SorvReplacementFile(const CString& path) : m_path(path), m_target(path) {}
@@ -34,6 +50,9 @@ BOOL SorvReplacementFile::Open()
     if (m_path.IsEmpty())
         return FALSE;
     m_replaces = CFile::GetStatus(m_path.GetString(), m_replaced) != FALSE;
+    // A link to a file not made yet: the new file goes where the link points.
+    if (!m_replaces)
+        m_target = DanglingLinkTarget(m_path);
     if (m_replaces) {
         if (m_replaced.m_attribute & CFile::directory)
             return FALSE;

@@ -23,9 +23,10 @@ public:
     // permissions of the file it replaces. Raises CFileException, and the
     // file is as it was.
     void Commit();
+    // Removes the new version now; the file stays as it was.
+    void Discard();
 
 private:
-    void Discard();
 
     CString m_path;
     CString m_target; // where the new version goes: the path, links resolved

@@ -58,6 +58,8 @@ int SorvTablespaceWizPage5::WriteBackupScript()
         script.Commit();
     } catch (CFileException& e) {
         SORV_CHECK_CAUGHT(e, CFileException);
+        // Gone before the person reads of it, whatever happens next.
+        script.Discard();
         tablespace.ShowMessage(3007);
         return 0;
     }

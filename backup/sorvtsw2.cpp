@@ -101,8 +101,16 @@ void SorvTablespaceWizPage2::OnAdd()
         return;
     CString name;
     available->GetText(index, name);
-    if (const int twin = chosen->FindStringExact(-1, name); twin != LB_ERR)
-        chosen->DeleteString(static_cast<UINT>(twin));
+    // The chosen list holds a name once, ignoring letter case. The entry it
+    // pushes out leaves the object too, so that Finish uses what the page
+    // shows; one spelt otherwise is another tablespace and goes back to the
+    // available list rather than out of sight.
+    CString twin;
+    if (const int at = chosen->FindStringExact(-1, name); at != LB_ERR) {
+        chosen->GetText(at, twin);
+        chosen->DeleteString(static_cast<UINT>(at));
+        m_tablespace->RemoveTsEntry(twin);
+    }
     chosen->AddString(name);
     available->SetCurSel(-1);
     m_tablespace->AddTsEntry(name);
@@ -110,6 +118,8 @@ void SorvTablespaceWizPage2::OnAdd()
     EnableButton(kRemove, TRUE);
     chosen->SetCurSel(chosen->FindStringExact(-1, name));
     available->DeleteString(static_cast<UINT>(index));
+    if (!twin.IsEmpty() && twin != name)
+        available->AddString(twin);
 }
 
 void SorvTablespaceWizPage2::OnRemove()

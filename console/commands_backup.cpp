@@ -77,16 +77,40 @@ int Console::Backup(CommandArguments& args)
     std::vector<int> places;
     std::set<std::string> seen;
     for (const std::string& name : names) {
-        if (!seen.insert(name).second)
-            return Fail("The tablespace " + name + " is named twice.");
-        const int place = available.FindStringExact(-1, CString(name));
+        // Names are told apart by letter case; another spelling is taken
+        // only when it fits one tablespace alone.
+        int place = LB_ERR;
+        std::vector<int> alike;
+        for (int i = 0; i < available.GetCount(); ++i) {
+            const CString listed = available.GetTextString(i);
+            if (listed == name.c_str())
+                place = i;
+            else if (listed.CompareNoCase(CString(name)) == 0)
+                alike.push_back(i);
+        }
+        if (place == LB_ERR && alike.size() == 1)
+            place = alike.front();
+        if (place == LB_ERR && alike.size() > 1)
+            return Fail(
+                "The name " + name +
+                " fits several tablespaces that differ only in letter case; give it as the instance spells it.");
         if (place == LB_ERR) {
             std::string listed;
             for (int i = 0; i < available.GetCount(); ++i)
                 listed += (i ? ", " : "") + available.GetTextString(i).str();
-            return Fail("The instance has no tablespace " + name +
-                        ". Its tablespaces are: " + (listed.empty() ? std::string("none") : listed) + ".");
+            const bool chosenBefore = seen.count(name) != 0;
+            return Fail(chosenBefore ? "The tablespace " + name + " is named twice."
+                                     : "The instance has no tablespace " + name + ". Its tablespaces are: " +
+                                           (listed.empty() ? std::string("none") : listed) + ".");
         }
+        // The wizard's chosen list holds a name once, ignoring letter case.
+        const CString chosen = available.GetTextString(place);
+        for (const std::string& earlier : seen) {
+            if (chosen.CompareNoCase(CString(earlier)) == 0)
+                return Fail("The tablespaces " + earlier + " and " + chosen.str() +
+                            " differ only in letter case; the wizard backs up one of them at a time.");
+        }
+        seen.insert(chosen.str());
         places.push_back(place);
         available.DeleteString(static_cast<UINT>(place));
     }

@@ -90,6 +90,8 @@ BOOL CFile::GetStatus(LPCTSTR path, CFileStatus& status)
     status.m_atime = info.st_atime;
     status.m_size = static_cast<long long>(info.st_size);
     status.m_mode = static_cast<unsigned>(info.st_mode & 07777);
+    status.m_owner = static_cast<unsigned>(info.st_uid);
+    status.m_group = static_cast<unsigned>(info.st_gid);
     if (S_ISDIR(info.st_mode))
         status.m_attribute |= directory;
     else if (!S_ISREG(info.st_mode))
@@ -103,6 +105,9 @@ BOOL CFile::GetStatus(LPCTSTR path, CFileStatus& status)
 
 void CFile::SetStatus(LPCTSTR path, const CFileStatus& status)
 {
+    // Only a privileged user may give a file away; anyone else keeps it.
+    if (::chown(path, static_cast<uid_t>(status.m_owner), static_cast<gid_t>(status.m_group)) != 0 && errno != EPERM)
+        Throw(errno, path);
     if (::chmod(path, static_cast<mode_t>(status.m_mode & 07777)) != 0)
         Throw(errno, path);
 }
@@ -133,7 +138,8 @@ BOOL CStdioFile::Open(LPCTSTR path, unsigned flags, CFileException* error)
         access = O_WRONLY;
         mode = "wb";
     }
-    int openFlags = access | O_CLOEXEC;
+    // Not waiting for a reader: a pipe without one fails to open (ENXIO).
+    int openFlags = access | O_CLOEXEC | O_NONBLOCK;
     if (flags & modeCreateNew) {
         openFlags |= O_CREAT | O_EXCL | O_NOFOLLOW;
     } else if (flags & modeCreate) {
@@ -143,6 +149,8 @@ BOOL CStdioFile::Open(LPCTSTR path, unsigned flags, CFileException* error)
     }
     const int fd = path && *path ? ::open(path, openFlags, 0666) : -1;
     const long openError = path && *path ? errno : ENOENT;
+    if (fd >= 0)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::FILE* stream = fd >= 0 ? ::fdopen(fd, mode) : nullptr;
     if (!stream) {
         const long osError = fd >= 0 ? errno : openError;

@@ -54,7 +54,9 @@ struct CFileStatus {
     long long m_size = 0;
     unsigned char m_attribute = 0; // CFile::Attribute bits
     unsigned m_mode = 0;           // the permission bits of the file (07777)
-    CString m_szFullName;          // the absolute path, links resolved
+    unsigned m_owner = 0;          // the owning user and group
+    unsigned m_group = 0;
+    CString m_szFullName; // the absolute path, links resolved
 };
 
 class CFile : public CObject {
@@ -85,8 +87,8 @@ public:
 
     // TRUE with status filled when a file or folder of that name exists.
     static BOOL GetStatus(LPCTSTR path, CFileStatus& status);
-    // Gives the file the permission bits of status (its times stay as the
-    // file system keeps them).
+    // Gives the file the owner (where this user may) and the permission bits
+    // of status; its times stay as the file system keeps them.
     static void SetStatus(LPCTSTR path, const CFileStatus& status);
     // Puts oldName in the place of newName (an existing newName is replaced at once).
     static void Rename(LPCTSTR oldName, LPCTSTR newName);
@@ -101,7 +103,8 @@ public:
     ~CStdioFile() override;
 
     // Opens path with the flags (modeCreate: create it, or empty an existing
-    // one unless modeNoTruncate). FALSE on failure, with error filled when given.
+    // one unless modeNoTruncate). FALSE on failure, with error filled when
+    // given; a pipe that nobody reads fails at once instead of waiting.
     BOOL Open(LPCTSTR path, unsigned flags, CFileException* error = nullptr);
     // Writes the text; in text mode each "\n" becomes CR LF.
     void WriteString(LPCTSTR text);

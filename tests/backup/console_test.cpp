@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "backup/backup_fixture.h"
 #include "backup/tcl_script.h"
 #include "console/console.h"
 #include "support/demo_session.h"
@@ -117,6 +118,42 @@ TEST_F(ConsoleBackupTest, WrongOptionsAreRefusedBeforeTheWizardRuns)
         EXPECT_TRUE(out.str().empty()) << out.str();
         EXPECT_FALSE(fs::exists(path));
     }
+}
+
+} // namespace
+
+namespace {
+
+// Names that differ only in letter case are two tablespaces.
+class ConsoleSpellingTest : public BackupTest {
+protected:
+    int Run(std::vector<std::string> args)
+    {
+        out.str({});
+        err.str({});
+        std::istringstream in;
+        Console console(in, out, err, false);
+        args.insert(args.begin(), {"--instance", demo.instance()->Folder(), "backup"});
+        args.insert(args.end(), {"--directory", "/backup", "--script", ScriptPath("spelt.bdf"), "--replace", "yes"});
+        return console.Run(args);
+    }
+    std::vector<std::string> Written() const { return ReadWithTcl(ReadFileBytes(ScriptPath("spelt.bdf"))).tablespaces; }
+
+    std::ostringstream out;
+    std::ostringstream err;
+};
+
+TEST_F(ConsoleSpellingTest, ATablespaceIsChosenAsSpeltAndAnotherSpellingOnlyWhenItFitsOne)
+{
+    AddTablespace("Users", {"/data/mixed01.dbf"});
+    ASSERT_EQ(Run({"--tablespace", "Users"}), 0) << err.str();
+    EXPECT_EQ(Written(), (std::vector<std::string>{"Users"}));
+    EXPECT_EQ(Run({"--tablespace", "USERS", "--tablespace", "Users"}), 1) << "the wizard holds one of them at a time";
+    EXPECT_NE(err.str().find("differ only in letter case"), std::string::npos) << err.str();
+    ASSERT_EQ(Run({"--tablespace", "tools"}), 0) << err.str();
+    EXPECT_EQ(Written(), (std::vector<std::string>{"TOOLS"}));
+    EXPECT_EQ(Run({"--tablespace", "users"}), 1);
+    EXPECT_NE(err.str().find("differ only in letter case"), std::string::npos) << err.str();
 }
 
 } // namespace

@@ -223,6 +223,21 @@ TEST_F(PageTest, TablespacePageMovesNamesBetweenTheListsAndTheObject)
     EXPECT_EQ(PageId(), bk::kPage4);
 }
 
+TEST_F(PageTest, AnotherSpellingOfAChosenNameTakesItsPlaceInTheListAndTheObject)
+{
+    AddTablespace("Users", {"/data/mixed01.dbf"});
+    OpenWizard();
+    Press(Button::Next);
+    EXPECT_EQ(Items(bk::kAvailable), (std::vector<std::string>{"SYSTEM", "USERS", "TOOLS", "INDX", "Users"}));
+    Do(UserAction::DoubleClickEntry(bk::kAvailable, 1));
+    Do(UserAction::DoubleClickEntry(bk::kAvailable, 3));
+    // The chosen list holds the name once; the one pushed out is chosen no
+    // longer and can be chosen again.
+    EXPECT_EQ(Items(bk::kChosen), (std::vector<std::string>{"Users"}));
+    EXPECT_EQ(EntryNames(), (std::vector<std::string>{"Users"}));
+    EXPECT_EQ(Items(bk::kAvailable), (std::vector<std::string>{"SYSTEM", "TOOLS", "INDX", "USERS"}));
+}
+
 TEST_F(PageTest, TablespacePageStaysUsableWhenTheListCannotBeRead)
 {
     struct Case {

@@ -266,7 +266,12 @@ TEST_F(ScriptTest, AFullFileSystemLeavesTheEarlierScriptAsItWas)
         ::signal(SIGXFSZ, SIG_IGN);
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             return std::string("no file size limit");
-        return FinishRefusedWith(3007, path);
+        Names whileShown;
+        desktop.onMessage = [&](const CString&) { whileShown = FilesIn(scripts.path()); };
+        const std::string refused = FinishRefusedWith(3007, path);
+        if (refused.empty() && whileShown != Names{"full.bdf"})
+            return std::string("the temporary file was still there while 3007 was shown");
+        return refused;
     });
     EXPECT_EQ(result, "");
     EXPECT_EQ(ReadFileBytes(path), earlier);
@@ -313,6 +318,28 @@ TEST_F(ScriptTest, AScriptThatCannotBeOpenedIsNotWritten)
         EXPECT_EQ(FilesIn(scripts.path()), (Names{"earlier.bdf", "folder.bdf"}));
         EXPECT_TRUE(fs::is_empty(scripts / "folder.bdf"));
     }
+}
+
+TEST_F(ScriptTest, APipeNobodyReadsIsRefusedAtOnce)
+{
+    const std::string path = ScriptPath("pipe.bdf");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    WizardChoices choices = Choices({"USERS"});
+    choices.script = path;
+    WalkToLastPage(choices);
+    Message(3006);
+    EXPECT_EQ(FinishRefusedWith(3006, path), "") << "the wizard neither hangs nor claims success";
+}
+
+TEST_F(ScriptTest, ALinkToAScriptNotMadeYetGetsItsScriptWhereItPoints)
+{
+    const std::string link = ScriptPath("link.bdf");
+    ASSERT_EQ(::symlink("made.bdf", link.c_str()), 0);
+    QueueRun(Choices({"USERS"}, "link.bdf"));
+    ASSERT_EQ(tablespace.Backup(), 1);
+    EXPECT_TRUE(fs::is_symlink(link)) << "the link stays";
+    ASSERT_TRUE(fs::exists(ScriptPath("made.bdf")));
+    EXPECT_TRUE(ReadWithTcl(ReadFileBytes(ScriptPath("made.bdf"))).error.empty());
 }
 
 TEST_F(ScriptTest, AScriptClosedToWritingIsNotReplaced)
