@@ -108,6 +108,14 @@ protected:
     void AddTablespace(const std::string& name, const std::vector<std::string>& files);
 
     std::string ScriptPath(const std::string& name) const { return (scripts / name).string(); }
+    // A run choosing these tablespaces and writing the script of this name.
+    WizardChoices Choices(std::vector<std::string> names, const std::string& script = "backup.bdf") const
+    {
+        WizardChoices choices;
+        choices.tablespaces = std::move(names);
+        choices.script = ScriptPath(script);
+        return choices;
+    }
     // The entries of the tablespace object, names only, and the datafiles of each.
     std::vector<std::string> EntryNames() const;
     std::vector<std::vector<std::string>> EntryDatafiles() const;

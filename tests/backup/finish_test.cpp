@@ -15,13 +15,6 @@ namespace fs = std::filesystem;
 
 class FinishTest : public BackupTest {
 protected:
-    WizardChoices Choices(Names names, std::string script = "backup.bdf")
-    {
-        WizardChoices choices;
-        choices.tablespaces = std::move(names);
-        choices.script = ScriptPath(script);
-        return choices;
-    }
     // Keys the finish sequence sent, in order.
     Names KeysSince(size_t first) const
     {

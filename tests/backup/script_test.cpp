@@ -21,14 +21,6 @@ namespace fs = std::filesystem;
 
 class ScriptTest : public BackupTest {
 protected:
-    WizardChoices Choices(Names names, std::string script = "backup.bdf")
-    {
-        WizardChoices choices;
-        choices.tablespaces = std::move(names);
-        choices.script = ScriptPath(script);
-        return choices;
-    }
-
     // Runs body in a child process (so that a limit set there binds only
     // there) and gives what it reported: empty for success.
     static std::string InChild(const std::function<std::string()>& body)
