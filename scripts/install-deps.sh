@@ -2,7 +2,12 @@
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
 
-packages=(g++ cmake make binutils libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev tcl8.6-dev)
+# The graphical console and its tests under Xvfb: libwxgtk3.2-dev, libxtst-dev,
+# xvfb, xauth, imagemagick (screenshots). The backup runner: libarchive-dev,
+# libssl-dev. Benchmarks and packaging: sqlite3, dpkg-dev, fakeroot, lintian, file.
+packages=(g++ cmake make binutils libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev tcl8.6-dev
+          libwxgtk3.2-dev libxtst-dev xvfb xauth imagemagick libarchive-dev libssl-dev
+          sqlite3 dpkg-dev fakeroot lintian file)
 
 missing=()
 for package in "${packages[@]}"; do
@@ -15,10 +20,10 @@ done
 echo "Installing: ${missing[*]}"
 if [ "$(id -u)" -eq 0 ]; then
   apt-get update -q
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 elif command -v sudo >/dev/null; then
   sudo apt-get update -q
-  sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+  sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 else
   echo "These packages are missing and this user cannot install them: ${missing[*]}" >&2
   exit 1
