@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "lumsql/dictionarydb.h"
+#include "lumsql/dictionarylayout.h"
 #include "lumsql/logrules.h"
 #include "lumsql/statementparser.h"
 #include "toolkit/exceptions.h"
@@ -19,35 +20,7 @@ using lumdb::Prepared;
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
 constexpr const char* kDictionaryName = "dictionary.db";
-
-// The rules are checked by the instance itself, so that every refusal has
-// a description; the constraints only guard the file against other writers.
-constexpr const char* kSchema = R"(
-CREATE TABLE instance (
-    name TEXT NOT NULL CHECK (name <> '')
-);
-CREATE TABLE log_group (
-    group_no INTEGER PRIMARY KEY CHECK (group_no > 0),
-    size_kb INTEGER NOT NULL CHECK (size_kb >= 0)
-);
-CREATE TABLE log_member (
-    file_name TEXT PRIMARY KEY CHECK (file_name <> ''),
-    group_no INTEGER NOT NULL REFERENCES log_group (group_no),
-    seq INTEGER NOT NULL UNIQUE
-);
-CREATE INDEX log_member_by_group ON log_member (group_no, seq);
-CREATE TABLE tablespace (
-    name TEXT PRIMARY KEY CHECK (name <> ''),
-    seq INTEGER NOT NULL UNIQUE
-);
-CREATE TABLE datafile (
-    file_name TEXT PRIMARY KEY CHECK (file_name <> ''),
-    tablespace TEXT NOT NULL REFERENCES tablespace (name),
-    seq INTEGER NOT NULL UNIQUE
-);
-)";
 
 std::string DictionaryPath(const std::string& folder) { return (fs::path(folder) / kDictionaryName).string(); }
 
@@ -85,6 +58,22 @@ void WriteDatafile(const std::string& path, const std::string& instance, const s
     out << content;
     if (!out)
         Fail("The datafile '" + path + "' could not be written. Check that the instance folder is writable.");
+}
+
+// All steps or none: a dictionary that an upgrade left half done would be
+// neither layout.
+void UpgradeInPlace(sqlite3* db, const std::string& path, int version)
+{
+    try {
+        Exec(db, "BEGIN IMMEDIATE", "start bringing its layout up to date");
+        lumdb::UpgradeLayout(db, version);
+        Exec(db, "COMMIT", "finish bringing its layout up to date");
+    } catch (const COleDispatchException& failure) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        Fail("The dictionary '" + path + "' has layout " + std::to_string(version) +
+             " and could not be brought up to layout " + std::to_string(lumdb::CurrentLayout()) + ": " +
+             failure.m_strDescription.str() + " Open it once with write access so that it is upgraded.");
+    }
 }
 
 } // namespace
@@ -126,9 +115,14 @@ std::shared_ptr<LumInstance> LumInstance::Open(const std::string& folder)
     sqlite3_finalize(stmt);
     if (version < 0)
         damaged(sqlite3_errmsg(db));
-    if (version != kSchemaVersion)
-        damaged("it is not a dictionary of this console (layout " + std::to_string(version) + ", expected " +
-                std::to_string(kSchemaVersion) + ")");
+    if (version < 1)
+        damaged("it is not a dictionary of this console (layout " + std::to_string(version) + ")");
+    if (version > lumdb::CurrentLayout())
+        Fail("The dictionary '" + path + "' has layout " + std::to_string(version) +
+             ", made by a newer console; this one knows layouts up to " + std::to_string(lumdb::CurrentLayout()) +
+             ". Open the instance with the newer console.");
+    if (version < lumdb::CurrentLayout())
+        UpgradeInPlace(db, path, version);
     stmt = nullptr;
     bool named = false;
     if (sqlite3_prepare_v2(db, "SELECT name FROM instance", -1, &stmt, nullptr) == SQLITE_OK &&
@@ -171,8 +165,7 @@ std::shared_ptr<LumInstance> LumInstance::CreateDemo(const std::string& folder, 
                  ". Choose a folder you can write to.");
         Exec(db, "PRAGMA foreign_keys = ON", "be set up");
         Exec(db, "BEGIN IMMEDIATE", "start the creation of the instance");
-        Exec(db, kSchema, "be created");
-        Exec(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str(), "be created");
+        lumdb::UpgradeLayout(db, 0);
         Prepared(db, "INSERT INTO instance (name) VALUES (?1)").Bind(1, name).Run();
         long long memberSeq = 0;
         for (long long group = 1; group <= 3; ++group) {
