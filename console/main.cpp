@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     std::error_code error;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
     const std::string body = (exe.parent_path().parent_path() / "lib" / "libsorvconsole.so").string();
-    void* library = ::dlopen(body.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    void* library = ::dlopen(body.c_str(), RTLD_LAZY | RTLD_GLOBAL);
     if (!library) {
         std::fprintf(stderr, "error: the console cannot load %s: %s\nRebuild the console (scripts/run.sh).\n",
                      body.c_str(), ::dlerror());
