@@ -54,6 +54,7 @@ void Ours(benchmark::State& state, long long n)
         wizard.desktop.ClearTranscript();
         state.ResumeTiming();
     }
+    bench::RecordPeakMemory(state);
     if (DatafilesRead(wizard.tablespace) != 2 * n)
         state.SkipWithError("Finish did not read every datafile");
 }

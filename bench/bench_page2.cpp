@@ -43,6 +43,7 @@ void FillOurs(benchmark::State& state, long long n, bool chosenBefore)
         state.ResumeTiming();
         wizard.Next();
     }
+    bench::RecordPeakMemory(state);
     const int listed = wizard.List(kAvailable).GetCount() + wizard.List(kChosen).GetCount();
     if (listed != n)
         state.SkipWithError("page 2 does not list every tablespace once");
@@ -151,16 +152,16 @@ int main(int argc, char** argv)
     const std::vector<long long> sizes = {10, 100, 1000, 10000, 100000};
     using State = benchmark::State;
     bench::Pair(
-        "Page2 fill", [](State& s, long long n) { FillOurs(s, n, false); },
+        "Page2Fill", [](State& s, long long n) { FillOurs(s, n, false); },
         [](State& s, long long n) { FillBase(s, n, false); }, sizes);
     bench::Pair(
-        "Page2 fill, all chosen before", [](State& s, long long n) { FillOurs(s, n, true); },
+        "Page2FillAllChosen", [](State& s, long long n) { FillOurs(s, n, true); },
         [](State& s, long long n) { FillBase(s, n, true); }, sizes);
     bench::Pair(
-        "Page2 Add", [](State& s, long long n) { MoveOurs(s, n, true); },
+        "Page2Add", [](State& s, long long n) { MoveOurs(s, n, true); },
         [](State& s, long long n) { MoveBase(s, n, true); }, sizes);
     bench::Pair(
-        "Page2 Remove", [](State& s, long long n) { MoveOurs(s, n, false); },
+        "Page2Remove", [](State& s, long long n) { MoveOurs(s, n, false); },
         [](State& s, long long n) { MoveBase(s, n, false); }, sizes);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -177,8 +177,8 @@ void MemberBase(benchmark::State& state, long long n)
 int main(int argc, char** argv)
 {
     bench::UseBuildHome(argv);
-    bench::Pair("Group page keystroke", GroupOurs, GroupBase, {1, 10, 100, 1000});
-    bench::Pair("Member page keystroke", MemberOurs, MemberBase, {1, 10, 100, 1000});
+    bench::Pair("GroupKeystroke", GroupOurs, GroupBase, {1, 10, 100, 1000});
+    bench::Pair("MemberKeystroke", MemberOurs, MemberBase, {1, 10, 100, 1000});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,5 +1,6 @@
 #include "bench/bench_support.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -69,6 +70,13 @@ std::unique_ptr<CoMazSes> Session(const std::shared_ptr<LumInstance>& instance)
     return std::make_unique<CoMazSes>(LumRepository::LoadFromHome(), instance);
 }
 
+void RecordPeakMemory(benchmark::State& state)
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
 std::string DictionaryPath(const LumInstance& instance) { return instance.Folder() + "/dictionary.db"; }
 
 bool Smoke() { return std::getenv("SORV_BENCH_SMOKE") != nullptr; }
@@ -80,7 +88,7 @@ void Pair(const std::string& name, const Body& ours, const Body& base, const std
             auto* registered = benchmark::RegisterBenchmark(
                 (name + "/" + kind + "/" + std::to_string(size)).c_str(),
                 [body = body, size](benchmark::State& state) { body(state, size); });
-            registered->Unit(benchmark::kMicrosecond);
+            registered->Unit(benchmark::kMicrosecond)->UseRealTime();
             if (Smoke())
                 registered->Iterations(1);
         }

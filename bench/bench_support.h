@@ -28,6 +28,10 @@ std::shared_ptr<LumInstance> Instance(long long tablespaces, long long groups = 
 // A session of its own on a generated instance.
 std::unique_ptr<CoMazSes> Session(const std::shared_ptr<LumInstance>& instance);
 
+// Records the program's peak resident memory so far, in MB, as a counter:
+// sizes run from small to large, so after each size it is that size's peak.
+void RecordPeakMemory(benchmark::State& state);
+
 // The dictionary file of an instance.
 std::string DictionaryPath(const LumInstance& instance);
 
