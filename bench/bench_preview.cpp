@@ -26,8 +26,9 @@ std::atomic<long long> g_liveBytes{0};
 
 } // namespace
 
-// Counts every allocation of the program and the bytes it holds.
-void* operator new(std::size_t size)
+// Counts every allocation of the program and the bytes it holds. Neither is
+// inlined: the compiler would take the free below for a mismatch.
+__attribute__((noinline)) void* operator new(std::size_t size)
 {
     void* block = std::malloc(size ? size : 1);
     if (!block)
@@ -36,7 +37,6 @@ void* operator new(std::size_t size)
     g_liveBytes += static_cast<long long>(::malloc_usable_size(block));
     return block;
 }
-// Not inlined: the compiler would take the free below for a mismatch.
 __attribute__((noinline)) void operator delete(void* block) noexcept
 {
     if (!block)
@@ -44,7 +44,7 @@ __attribute__((noinline)) void operator delete(void* block) noexcept
     g_liveBytes -= static_cast<long long>(::malloc_usable_size(block));
     std::free(block);
 }
-void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
+__attribute__((noinline)) void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
 
 namespace {
 

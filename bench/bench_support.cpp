@@ -27,7 +27,7 @@ public:
     {
         auto& instance = m_instances[{tablespaces, groups, members}];
         if (!instance) {
-            const fs::path folder = m_folder / ("i" + std::to_string(m_instances.size()));
+            const fs::path folder = m_folder / std::string("i").append(std::to_string(m_instances.size()));
             instance = LumInstance::CreateDemo(folder.string(), "BENCH",
                                                {.tablespaces = tablespaces,
                                                 .datafilesPerTablespace = 2,
@@ -38,7 +38,7 @@ public:
     }
 
 private:
-    fs::path m_folder = fs::temp_directory_path() / ("sorv-bench-" + std::to_string(::getpid()));
+    fs::path m_folder = fs::temp_directory_path() / std::string("sorv-bench-").append(std::to_string(::getpid()));
     std::map<std::tuple<long long, long long, long long>, std::shared_ptr<LumInstance>> m_instances;
 };
 
