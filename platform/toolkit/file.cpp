@@ -124,6 +124,18 @@ void CFile::Remove(LPCTSTR path)
         Throw(errno, path);
 }
 
+void CFile::SyncFolder(LPCTSTR path)
+{
+    const int folder = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        Throw(errno, path);
+    // Some file systems cannot sync a folder (EINVAL): there is nothing to commit.
+    const int failure = ::fsync(folder) != 0 && errno != EINVAL ? errno : 0;
+    ::close(folder);
+    if (failure)
+        Throw(failure, path);
+}
+
 CStdioFile::~CStdioFile() { Abort(); }
 
 BOOL CStdioFile::Open(LPCTSTR path, unsigned flags, CFileException* error)
@@ -186,6 +198,15 @@ void CStdioFile::WriteString(LPCTSTR text)
             Fail(errno);
         start = end + 1;
     }
+}
+
+void CStdioFile::Write(const void* data, size_t size)
+{
+    if (!m_stream)
+        Fail(EBADF);
+    errno = 0;
+    if (size && std::fwrite(data, 1, size, m_stream) != size)
+        Fail(errno);
 }
 
 void CStdioFile::Close()

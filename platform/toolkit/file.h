@@ -93,6 +93,8 @@ public:
     // Puts oldName in the place of newName (an existing newName is replaced at once).
     static void Rename(LPCTSTR oldName, LPCTSTR newName);
     static void Remove(LPCTSTR path);
+    // Commits a folder's entries (a rename, a new file) to the disk.
+    static void SyncFolder(LPCTSTR path);
 };
 
 class CStdioFile : public CFile {
@@ -106,8 +108,10 @@ public:
     // one unless modeNoTruncate). FALSE on failure, with error filled when
     // given; a pipe that nobody reads fails at once instead of waiting.
     BOOL Open(LPCTSTR path, unsigned flags, CFileException* error = nullptr);
-    // Writes the text; in text mode each "\n" becomes CR LF.
+    // Writes the text up to its NUL; in text mode each "\n" becomes CR LF.
     void WriteString(LPCTSTR text);
+    // Writes size bytes as they are, in either mode.
+    void Write(const void* data, size_t size);
     // Flushes, commits the data to the disk and closes.
     void Close();
     // Closes without reporting errors.
