@@ -208,6 +208,12 @@ TEST_F(FinishTest, ValuesThatTheScriptCannotHoldUnchangedAreRefused)
         {"unpaired brace in a command", Where::Command, "copy %s {/save", false},
         {"braces in a command", Where::Command, "copy %s {/my save}", true},
         {"line break in the session name", Where::SessionName, "SA\nLES", false},
+        {"NUL in a datafile", Where::Datafile, std::string("/data/users\0" "01.dbf", 18), false},
+        {"escape in a tablespace name", Where::Tablespace, "US\x1b[2JERS", false},
+        {"delete in a directory", Where::Directory, "/save\x7f", false},
+        {"backspace in a command", Where::Command, "copy %s /save\b", false},
+        {"bell in the session name", Where::SessionName, "SALES\a", false},
+        {"a tab is a plain character", Where::Directory, "/save\there", true},
         {"braces in the session name stand unbraced", Where::SessionName, "SA}LES", true},
     };
     int run = 0;
