@@ -1,6 +1,7 @@
 #include "toolkit/file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +78,12 @@ namespace {
 }
 
 } // namespace
+
+void AfxIgnoreWriteSignals()
+{
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
+}
 
 CFile::~CFile() = default;
 

@@ -48,6 +48,13 @@ public:
     CString m_strFileName;
 };
 
+// For a program's start: a write to a pipe whose reader has gone (SIGPIPE)
+// or past the file-size limit (SIGXFSZ) then fails with EPIPE or EFBIG, as
+// every other refused write does, instead of killing the program before it
+// can say so or clean up. A program that starts others should give them
+// back the default dispositions.
+void AfxIgnoreWriteSignals();
+
 struct CFileStatus {
     std::time_t m_mtime = 0;
     std::time_t m_atime = 0;
