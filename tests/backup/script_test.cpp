@@ -57,7 +57,9 @@ protected:
     // expects the wizard to stay with message last; a text for the parent.
     std::string FinishRefusedWith(unsigned message, const std::string& path)
     {
-        const bool closed = Finish(fs::exists(path) ? std::vector<int>{IDYES, IDOK} : std::vector<int>{IDOK});
+        std::error_code unreadable; // a loop of links exists for nobody
+        const bool closed =
+            Finish(fs::exists(path, unreadable) ? std::vector<int>{IDYES, IDOK} : std::vector<int>{IDOK});
         const Names shown = MessagesShown();
         if (closed)
             return "the wizard closed";
@@ -340,6 +342,58 @@ TEST_F(ScriptTest, ALinkToAScriptNotMadeYetGetsItsScriptWhereItPoints)
     EXPECT_TRUE(fs::is_symlink(link)) << "the link stays";
     ASSERT_TRUE(fs::exists(ScriptPath("made.bdf")));
     EXPECT_NO_THROW(ReadBackupScript(ReadFileBytes(ScriptPath("made.bdf"))));
+}
+
+// A name is followed through every link, as the kernel follows it: the
+// script goes to the file at the end and every link stays a link.
+TEST_F(ScriptTest, LinkChainsAreFollowedToTheirEndAndLoopsRefused)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links; // name, what it points to
+        std::string named;
+        std::string written; // where the script lands; empty: refused with 3006
+    };
+    const Case cases[] = {
+        {.what = "a chain to a missing file",
+         .links = {{"first.bdf", "second.bdf"}, {"second.bdf", "deep/third.bdf"}},
+         .named = "first.bdf",
+         .written = "deep/third.bdf"},
+        {.what = "a chain to an existing file",
+         .links = {{"first.bdf", "second.bdf"}, {"second.bdf", "existing.bdf"}},
+         .named = "first.bdf",
+         .written = "existing.bdf"},
+        {.what = "a loop", .links = {{"first.bdf", "second.bdf"}, {"second.bdf", "first.bdf"}},
+         .named = "first.bdf",
+         .written = ""},
+        {.what = "a link to itself", .links = {{"self.bdf", "self.bdf"}}, .named = "self.bdf", .written = ""},
+    };
+    Message(3006);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempDir folder;
+        fs::create_directory(folder / "deep");
+        WriteFileBytes(folder / "existing.bdf", "the earlier script\r\n");
+        for (const auto& [name, target] : c.links)
+            fs::create_symlink(target, folder / name);
+        desktop.ClearTranscript();
+        WizardChoices choices = Choices({"USERS"});
+        choices.script = (folder / c.named).string();
+        OpenFreshWizard();
+        WalkToLastPage(choices);
+        if (c.written.empty()) {
+            EXPECT_EQ(FinishRefusedWith(3006, *choices.script), "");
+        } else {
+            ASSERT_TRUE(Finish(fs::exists(*choices.script) ? std::vector<int>{IDYES, IDOK} : std::vector<int>{IDOK}));
+            EXPECT_NO_THROW(ReadBackupScript(ReadFileBytes(folder / c.written)));
+        }
+        for (const auto& [name, target] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(folder / name)) << name << " stays a link";
+            EXPECT_EQ(fs::read_symlink(folder / name), target);
+        }
+        EXPECT_EQ(FilesIn(folder / "deep").size(), c.written == "deep/third.bdf" ? 1u : 0u);
+        EXPECT_EQ(FilesIn(folder.path()).size(), c.links.size() + 2) << "no temporary file is left";
+    }
 }
 
 TEST_F(ScriptTest, AScriptClosedToWritingIsNotReplaced)
