@@ -1,6 +1,7 @@
 // The backup script as the wizard writes it: its ten lines byte for byte,
 // read back with the real Tcl library, and a write that fails for real.
 
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -394,6 +395,37 @@ TEST_F(ScriptTest, LinkChainsAreFollowedToTheirEndAndLoopsRefused)
         EXPECT_EQ(FilesIn(folder / "deep").size(), c.written == "deep/third.bdf" ? 1u : 0u);
         EXPECT_EQ(FilesIn(folder.path()).size(), c.links.size() + 2) << "no temporary file is left";
     }
+}
+
+// In a sticky folder only the owners may replace a file, however writable
+// it is: the refusal is the file's, not a full disk's.
+TEST_F(ScriptTest, AScriptAnotherUserOwnsInAStickyFolderIsRefusedAsUnwritable)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making a file of another user takes the superuser";
+    constexpr uid_t kOwner = 65533;  // owns the script
+    constexpr uid_t kWriter = 65534; // runs the wizard
+    ASSERT_EQ(::chmod(scripts.path().c_str(), 0755), 0);
+    const fs::path sticky = scripts / "shared";
+    fs::create_directory(sticky);
+    ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+    const std::string path = (sticky / "theirs.bdf").string();
+    const std::string earlier = "the earlier script\r\n";
+    WriteFileBytes(path, earlier);
+    ASSERT_EQ(::chown(path.c_str(), kOwner, kOwner), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    WizardChoices choices = Choices({"USERS"});
+    choices.script = path;
+    WalkToLastPage(choices);
+    Message(3006);
+    EXPECT_EQ(InChild([&] {
+                  if (::setgroups(0, nullptr) != 0 || ::setgid(kWriter) != 0 || ::setuid(kWriter) != 0)
+                      return std::string("cannot give up the superuser");
+                  return FinishRefusedWith(3006, path);
+              }),
+              "");
+    EXPECT_EQ(ReadFileBytes(path), earlier);
+    EXPECT_EQ(FilesIn(sticky), (Names{"theirs.bdf"}));
 }
 
 TEST_F(ScriptTest, AScriptClosedToWritingIsNotReplaced)
