@@ -97,7 +97,13 @@ std::string RenderBackupScript(const BackupDefinition& definition)
             destination += (word ? " " : "") + definition.commandWords[word];
         destination += "}}";
     }
+    std::size_t size = BackupScriptText::kFixedBytes + definition.instance.size() + destination.size();
+    for (const std::string& name : definition.tablespaces)
+        size += BackupScriptText::ElementBytes(name.size()) + BackupScriptText::kMaxCountBytes;
+    for (const std::string& name : definition.datafiles)
+        size += BackupScriptText::ElementBytes(name.size());
     BackupScriptText text;
+    text.Reserve(size);
     text.Head(definition.instance);
     text.DatabaseState(definition.databaseUp ? "UP" : "DOWN");
     text.TablespaceState(definition.tablespacesOnline ? "ONLINE" : "OFFLINE");
