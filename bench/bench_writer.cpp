@@ -82,11 +82,11 @@ bool RawReplace(const std::string& bytes, const fs::path& temporary, const fs::p
 // What the wizard's writer does with the same values.
 void WriterReplace(const BackupDefinition& definition, const fs::path& target)
 {
-    const std::string bytes = RenderBackupScript(definition);
     CReplacementFile file{CString(target.string())};
     if (!file.Open())
         throw CFileException(CFileException::genericException, 0, CString(target.string()));
-    file.Write(bytes.data(), bytes.size());
+    BackupScriptText text([&file](std::string_view piece) { file.Write(piece.data(), piece.size()); });
+    RenderBackupScript(definition, text);
     file.Commit();
 }
 

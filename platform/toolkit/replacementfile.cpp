@@ -130,7 +130,17 @@ BOOL CReplacementFile::OpenBeside(CFileException* error)
     return Fail(error, EEXIST);
 }
 
-void CReplacementFile::Write(const void* data, std::size_t size) { m_file.Write(data, size); }
+void CReplacementFile::Write(const void* data, std::size_t size)
+{
+    // The disk works on the first megabytes while the rest is made.
+    constexpr std::size_t kWriteBackBytes = 1024 * 1024;
+    m_file.Write(data, size);
+    m_unflushed += size;
+    if (m_unflushed >= kWriteBackBytes) {
+        m_file.StartWriteBack();
+        m_unflushed = 0;
+    }
+}
 
 void CReplacementFile::WriteString(LPCTSTR text) { m_file.WriteString(text); }
 

@@ -24,7 +24,8 @@ public:
     // closed to writing or one this user may not replace in a sticky
     // folder, or its links go round in a loop.
     BOOL Open(CFileException* error = nullptr);
-    // The bytes as they are, by length. Raises CFileException.
+    // The bytes as they are, by length; a long file is handed to the disk
+    // as it is written. Raises CFileException.
     void Write(const void* data, std::size_t size);
     // Text mode: each "\n" is written as CR LF. Raises CFileException.
     void WriteString(LPCTSTR text);
@@ -52,4 +53,5 @@ private:
     CFileStatus m_replaced;
     CStdioFile m_file;
     bool m_pending = false;
+    std::size_t m_unflushed = 0; // written since the disk was last given work
 };
