@@ -106,6 +106,7 @@ TEST(ReadBackupScript, ACommandIsSplitIntoWordsAndNeverRun)
         {"a command substitution is plain words", "{{{cp %s [exec rm -rf /]}}}",
          {"cp", "%s", "[exec", "rm", "-rf", "/]"}},
         {"a backslash escapes the next character", "{{{copy %s E:\\SAVE}}}", {"copy", "%s", "E:SAVE"}},
+        {"braces keep a backslash", "{{{copy %s {E:\\SAVE}}}}", {"copy", "%s", "E:\\SAVE"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
