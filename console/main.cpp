@@ -30,10 +30,17 @@ int main(int argc, char** argv)
 
     std::error_code error;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    const std::string body = (exe.parent_path().parent_path() / "lib" / "libsorvconsole.so").string();
+    // Installed, the console's libraries sit in a private folder; the build
+    // tree keeps them in lib/ beside bin/.
+    const std::filesystem::path prefix = exe.parent_path().parent_path();
+    std::filesystem::path body = prefix / "lib" / "sorv" / "libsorvconsole.so";
+    if (!std::filesystem::exists(body, error))
+        body = prefix / "lib" / "libsorvconsole.so";
     void* library = ::dlopen(body.c_str(), RTLD_NOW | RTLD_GLOBAL);
     if (!library) {
-        std::fprintf(stderr, "error: the console cannot load %s: %s\nRebuild the console (scripts/run.sh).\n",
+        std::fprintf(stderr,
+                     "error: the console cannot load %s: %s\n"
+                     "Rebuild the console (scripts/run.sh), or reinstall its package.\n",
                      body.c_str(), ::dlerror());
         return 1;
     }
