@@ -7,14 +7,14 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_CONTACT "SORV maintainers <maintainers@users.noreply.c-seed-95c80fcf.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console for redo log groups and tablespace backups")
+# The long description, its paragraphs apart; the summary above is its first line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "console for redo log groups and tablespace backups
- The SORV console administers the redo log groups and member files of a
- database instance, showing the exact statement a change would send before
- it is sent, and writes tablespace backup scripts through a four-page wizard.
- .
- This package holds the command-line console sorvcon, the graphical console
- sorvgui when it was built, and an embedded demo instance to try them on.")
+  "The SORV console administers the redo log groups and member files of a
+database instance, showing the exact statement a change would send before
+it is sent, and writes tablespace backup scripts through a four-page wizard.
+
+This package holds the command-line console sorvcon, the graphical console
+sorvgui when it was built, and an embedded demo instance to try them on.")
 set(CPACK_DEBIAN_PACKAGE_SECTION admin)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
