@@ -27,7 +27,7 @@ _sorvgui()
             COMPREPLY=($(compgen -f -- "$cur"))
             ;;
         *)
-            COMPREPLY=($(compgen -W "--instance --scenario --record --version" -- "$cur"))
+            COMPREPLY=($(compgen -W "--instance --scenario --record --trace --version" -- "$cur"))
             ;;
     esac
 }
