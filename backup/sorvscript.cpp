@@ -7,6 +7,7 @@
 #include "module/sorvcatch.h"
 #include "module/sorvsession.h"
 #include "toolkit/replacementfile.h"
+#include "toolkit/trace.h"
 
 static const char THIS_FILE[] = "sorvtsw5";
 
@@ -67,6 +68,13 @@ int SorvTablespaceWizPage5::WriteBackupScript()
         script.Commit();
     } catch (CFileException& e) {
         SORV_CHECK_CAUGHT(e, CFileException);
+        if (script.IsInPlace()) {
+            // Written and closed; only its folder could not be synced: the
+            // toolkit's error reporting says so, and the script stands.
+            AfxTrace("sorvtsw5: %s\n", e.GetErrorMessage().GetString());
+            tablespace.ShowMessage(6000);
+            return 1;
+        }
         // Gone before the person reads of it, whatever happens next.
         script.Discard();
         // A refusal to put the file in place is no full disk.

@@ -147,12 +147,15 @@ void CReplacementFile::WriteString(LPCTSTR text) { m_file.WriteString(text); }
 void CReplacementFile::Commit()
 {
     m_file.Close();
-    if (m_direct)
+    if (m_direct) {
+        m_inPlace = true;
         return;
+    }
     if (m_replaces)
         CFile::SetStatus(m_temporary.GetString(), m_replaced);
     CFile::Rename(m_temporary.GetString(), m_target.GetString());
     m_pending = false;
+    m_inPlace = true;
     CFile::SyncFolder(FolderOf(m_target.str()).c_str());
 }
 

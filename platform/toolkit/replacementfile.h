@@ -31,9 +31,11 @@ public:
     void WriteString(LPCTSTR text);
     // Closes the new version and puts it in the file's place, with the
     // permissions of the file it replaces, then syncs the folder. Raises
-    // CFileException, and the file is as it was unless only the folder's
-    // sync failed.
+    // CFileException, and the file is as it was unless IsInPlace(): then
+    // only the folder's sync failed.
     void Commit();
+    // TRUE once the new version stands in the file's place.
+    BOOL IsInPlace() const { return m_inPlace ? TRUE : FALSE; }
     // Removes the new version now; the file stays as it was.
     void Discard();
 
@@ -53,5 +55,6 @@ private:
     CFileStatus m_replaced;
     CStdioFile m_file;
     bool m_pending = false;
+    bool m_inPlace = false;
     std::size_t m_unflushed = 0; // written since the disk was last given work
 };
