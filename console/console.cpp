@@ -20,8 +20,10 @@ const std::map<std::string, Console::Command>& Console::Commands()
     static const std::map<std::string, Command> commands = {
         {"help", {&Console::Help, "help [COMMAND]", "lists the commands, or shows how to use one"}},
         {"init-demo",
-         {&Console::InitDemo, "init-demo [--fresh] [--name NAME]",
-          "creates the demo instance (--fresh replaces an existing one)"}},
+         {&Console::InitDemo,
+          "init-demo [--fresh] [--name NAME] [--tablespaces N] [--datafiles-per-tablespace M] [--groups G] "
+          "[--members-per-group K]",
+          "creates the demo instance (--fresh replaces an existing one); the counts make a big one"}},
         {"groups", {&Console::Groups, "groups", "lists the redo log groups with their size and member files"}},
         {"tablespaces", {&Console::Tablespaces, "tablespaces", "lists the tablespaces with their datafiles"}},
         {"journal", {&Console::Journal, "journal", "shows every action this console sent to the instance"}},

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "toolkit/file.h"
 #include "toolkit/trace.h"
 
 // The body this launcher loads: the command-line console unless the
@@ -25,6 +26,7 @@
 
 int main(int argc, char** argv)
 {
+    AfxIgnoreWriteSignals();
     bool trace = false;
     for (int i = 1; i < argc && argv[i][0] == '-'; ++i)
         trace = trace || std::strcmp(argv[i], "--trace") == 0;

@@ -160,3 +160,24 @@ TEST_F(ConsoleTest, CompletionNeverCreatesAnInstance)
 }
 
 } // namespace
+
+TEST_F(ConsoleTest, InitDemoMakesABigInstanceFromItsCounts)
+{
+    const Outcome big = Console("init-demo --fresh --tablespaces 30 --datafiles-per-tablespace 2 --groups 5 "
+                                "--members-per-group 1");
+    ASSERT_EQ(big.status, 0) << big.output;
+    const Outcome listed = Console("tablespaces");
+    EXPECT_NE(listed.output.find("  TS000030\n    " + instance() + "/datafiles/000/ts00003001.dbf\n"),
+              std::string::npos)
+        << listed.output;
+    EXPECT_NE(Console("groups").output.find("group 5  size 1024K\n    redo05a.log\n"), std::string::npos);
+
+    for (const char* bad : {"--tablespaces 0", "--groups many", "--members-per-group -1"}) {
+        const Outcome refused = Console(std::string("init-demo --fresh ") + bad);
+        EXPECT_EQ(refused.status, 1) << bad;
+        EXPECT_NE(refused.output.find("takes a count of 1 or more"), std::string::npos) << refused.output;
+    }
+    const Outcome tooFew = Console("init-demo --fresh --groups 1");
+    EXPECT_NE(tooFew.output.find("give 2 to"), std::string::npos) << tooFew.output;
+    EXPECT_NE(Console("tablespaces").output.find("TS000030"), std::string::npos) << "a refusal replaces nothing";
+}
