@@ -82,6 +82,16 @@ int Console::AnswerAndDrop(KelSessObject& object, bool yes, bool no)
     return Groups(none);
 }
 
+int Console::AddMembersTo(SorvRedoLogGroup& group, const std::vector<std::string>& members)
+{
+    for (const std::string& member : members) {
+        const KelResult added = group.AddMember(DruString(member));
+        if (added.Failed())
+            return Report(added);
+    }
+    return 0;
+}
+
 int Console::AddGroup(CommandArguments& args)
 {
     const std::optional<std::string> number = args.Value("number");
@@ -106,8 +116,8 @@ int Console::AddGroup(CommandArguments& args)
         group.SetReuse(1);
     if (size)
         group.SetSize(size->number, size->units);
-    for (const std::string& member : members)
-        group.AddMember(DruString(member));
+    if (const int refused = AddMembersTo(group, members))
+        return refused;
     return ShowAndCommit(group, dryRun);
 }
 
@@ -129,8 +139,8 @@ int Console::AddMembers(CommandArguments& args)
     if (result.Failed())
         return Report(result);
     group.SetReuse(reuse ? 1 : 0);
-    for (const std::string& member : members)
-        group.AddMember(DruString(member));
+    if (const int refused = AddMembersTo(group, members))
+        return refused;
     return ShowAndCommit(group, dryRun);
 }
 

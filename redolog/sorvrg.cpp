@@ -3,6 +3,7 @@
 #include <new>
 
 #include "dru/drumsgdlg.h"
+#include "dru/druname.h"
 #include "module/sorvcatch.h"
 #include "module/sorvsession.h"
 #include "redolog/sorvquote.h"
@@ -92,6 +93,13 @@ void SorvRedoLogGroup::SaveOriginalMembers()
 
 KelResult SorvRedoLogGroup::AddMember(const DruString& name)
 {
+    // The same rule as for every other name, so that a member added here
+    // can later be renamed and dropped.
+    if (!DruIsUsableName(name.str())) {
+        KelResult refused;
+        refused.SetFailure("QRX", 1201, KelResult::kelCauseInvalidName, 0);
+        return refused;
+    }
     m_members.AddTail(name);
     BuildMemberClause();
     return KelResult::SUCCESS();

@@ -1,5 +1,6 @@
 #include "redolog/sorvrgge.h"
 
+#include "dru/drumsgdlg.h"
 #include "dru/drustring.h"
 #include "redolog/sorvrg.h"
 #include "toolkit/controls.h"
@@ -97,8 +98,13 @@ void SorvRedoLogGroupGeneralPage::OnAddMember()
 {
     CString name;
     GetDlgItemText(IDC_MEMBER_FILE, name);
+    // A refused name stays in the field to be corrected.
+    const KelResult added = m_group->AddMember(name);
+    if (added.Failed()) {
+        DruMsgDlg(added.GetText(), MB_OK).DoModal();
+        return;
+    }
     GetDlgItemAs<CListBox>(IDC_MEMBERS)->AddString(name);
-    m_group->AddMember(name);
     SetDlgItemText(IDC_MEMBER_FILE, "");
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "dru/druname.h"
 #include "lumsql/dictionarydb.h"
 #include "lumsql/logrules.h"
 #include "lumsql/statementparser.h"
@@ -147,6 +148,9 @@ std::shared_ptr<LumInstance> LumInstance::CreateDemo(const std::string& folder, 
 {
     if (name.empty())
         Fail("A new instance needs a name. Give one, such as DEMO.");
+    if (!DruIsUsableName(name))
+        Fail("The instance name holds a control character, such as a line break or a tab. A name is one line of "
+             "text; give it without that character.");
     std::error_code error;
     fs::create_directories(folder, error);
     if (error)
