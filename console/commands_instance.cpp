@@ -1,12 +1,9 @@
 // The console's commands on the instance itself.
 
-#include <filesystem>
 #include <ostream>
 
 #include "console/console.h"
 #include "tov/tovutility.h"
-
-namespace fs = std::filesystem;
 
 std::string Console::DefaultInstanceFolder() const { return TovUtility::GetZunderHome().str() + "/instances/DEMO"; }
 
@@ -31,16 +28,14 @@ int Console::InitDemo(CommandArguments& args)
     const std::string name = args.Value("name").value_or("DEMO");
     if (const int bad = CheckArguments(args))
         return bad;
-    if (LumInstance::Exists(m_instanceFolder)) {
-        if (!fresh)
-            return Fail("An instance already exists in " + m_instanceFolder +
-                        ". Use init-demo --fresh to replace it with a new demo instance.");
-        m_session.reset();
-        // Only a folder that holds an instance is ever removed.
-        fs::remove_all(m_instanceFolder);
-    }
+    const bool replacing = LumInstance::Exists(m_instanceFolder);
+    if (replacing && !fresh)
+        return Fail("An instance already exists in " + m_instanceFolder +
+                    ". Use init-demo --fresh to replace it with a new demo instance.");
+    // The session lets go of the old instance, so that its files can be swapped.
     m_session.reset();
-    auto instance = LumInstance::CreateDemo(m_instanceFolder, name);
+    auto instance = replacing ? LumInstance::ReplaceWithDemo(m_instanceFolder, name)
+                              : LumInstance::CreateDemo(m_instanceFolder, name);
     m_out << "Created the demo instance " << instance->Name() << " in " << m_instanceFolder << ".\n";
     m_session = std::make_unique<CoMazSes>(LumRepository::LoadFromHome(), std::move(instance));
     return 0;

@@ -7,6 +7,7 @@
 
 #include "dru/druname.h"
 #include "lumsql/dictionarydb.h"
+#include "lumsql/dictionaryfailure.h"
 #include "lumsql/logrules.h"
 #include "lumsql/statementparser.h"
 #include "toolkit/exceptions.h"
@@ -110,10 +111,7 @@ std::shared_ptr<LumInstance> LumInstance::Open(const std::string& folder)
     sqlite3* db = nullptr;
     const int opened = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     std::shared_ptr<LumInstance> instance(new LumInstance(NormalFolder(folder), db));
-    const auto damaged = [&](const std::string& what) {
-        Fail("The dictionary '" + path + "' cannot be used: " + what +
-             ". Restore it from a copy, or create a new instance with: sorvcon --instance <folder> init-demo.");
-    };
+    const auto damaged = [&](const std::string& what) { lumdb::RefuseDictionary(db, path, what); };
     if (opened != SQLITE_OK)
         damaged(db ? sqlite3_errmsg(db) : "it cannot be opened");
     sqlite3_busy_timeout(db, 2000);
@@ -145,6 +143,12 @@ std::shared_ptr<LumInstance> LumInstance::Open(const std::string& folder)
 }
 
 std::shared_ptr<LumInstance> LumInstance::CreateDemo(const std::string& folder, const std::string& name)
+{
+    return BuildDemo(folder, folder, name);
+}
+
+std::shared_ptr<LumInstance> LumInstance::BuildDemo(const std::string& folder, const std::string& home,
+                                                    const std::string& name)
 {
     if (name.empty())
         Fail("A new instance needs a name. Give one, such as DEMO.");
@@ -198,8 +202,8 @@ std::shared_ptr<LumInstance> LumInstance::CreateDemo(const std::string& folder, 
                 .Bind(2, ++tablespaceSeq)
                 .Run();
             for (const char* file : tablespace.files) {
-                const std::string filePath = (fs::path(instance->m_folder) / "datafiles" / file).string();
-                WriteDatafile(filePath, name, tablespace.name);
+                const std::string filePath = (fs::path(NormalFolder(home)) / "datafiles" / file).string();
+                WriteDatafile((fs::path(folder) / "datafiles" / file).string(), name, tablespace.name);
                 Prepared(db, "INSERT INTO datafile (file_name, tablespace, seq) VALUES (?1, ?2, ?3)")
                     .Bind(1, filePath)
                     .Bind(2, std::string(tablespace.name))
