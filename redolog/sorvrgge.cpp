@@ -116,9 +116,26 @@ void SorvRedoLogGroupGeneralPage::OnRemoveMember()
         return;
     CString name;
     members->GetText(selected, name);
+    const KelResult removed = m_group->RemoveMember(name);
+    if (removed.Failed()) {
+        DruMsgDlg(removed.GetText(), MB_OK).DoModal();
+        return;
+    }
     members->DeleteString(static_cast<UINT>(selected));
     Enable(IDC_REMOVE_MEMBER, FALSE);
-    m_group->RemoveMember(name);
+}
+
+void SorvRedoLogGroupGeneralPage::OnUpdate(long hint, CObject* object)
+{
+    KelPropertyPage::OnUpdate(hint, object);
+    if (hint != kelHintCommitted)
+        return;
+    // What was just committed is in the database now: it counts as existing.
+    m_existingCount = 0;
+    for (POSITION pos = m_group->GetFirstMemberPos(); pos; m_group->GetNextMember(pos))
+        ++m_existingCount;
+    const int selected = GetDlgItemAs<CListBox>(IDC_MEMBERS)->GetCurSel();
+    Enable(IDC_REMOVE_MEMBER, selected != LB_ERR && selected >= m_existingCount ? TRUE : FALSE);
 }
 
 void SorvRedoLogGroupGeneralPage::OnBrowseMember()
