@@ -3,7 +3,9 @@
 // files, the two are swapped by renames, and only then is the old one
 // removed. A folder that does not hold an instance is never touched.
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <vector>
@@ -67,6 +69,17 @@ std::vector<fs::path> FilesBelow(const fs::path& folder)
     return files;
 }
 
+// Puts a file's or folder's contents on the disk: the new instance was
+// made without waiting for the disk, and it must outlive the old one.
+bool Synced(const fs::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
+}
+
 // The renames made so far, so that a failed replacement can put every file
 // back where it was.
 class Renames {
@@ -110,7 +123,8 @@ struct RemovedAtEnd {
 
 } // namespace
 
-std::shared_ptr<LumInstance> LumInstance::ReplaceWithDemo(const std::string& folder, const std::string& name)
+std::shared_ptr<LumInstance> LumInstance::ReplaceWithDemo(const std::string& folder, const std::string& name,
+                                                          const DemoShape& shape)
 {
     std::string home;
     std::vector<fs::path> oldParts;
@@ -127,8 +141,12 @@ std::shared_ptr<LumInstance> LumInstance::ReplaceWithDemo(const std::string& fol
     } // closed here, so that its files can be moved
 
     RemovedAtEnd stage{HiddenFolder(home, "new-instance")};
-    BuildDemo(stage.folder.string(), home, name).reset();
+    BuildDemo(stage.folder.string(), home, name, shape).reset();
     const std::vector<fs::path> newParts = FilesBelow(stage.folder);
+    // The dictionary is what the new instance is; its datafiles are made again by a later init-demo.
+    if (!Synced(stage.folder / kDictionaryName))
+        Fail("The new instance's dictionary could not be written to the disk. Check the disk that holds the "
+             "instance folder. The instance was left as it was.");
 
     RemovedAtEnd aside{HiddenFolder(home, "old-instance")};
     Renames renames;
@@ -149,5 +167,8 @@ std::shared_ptr<LumInstance> LumInstance::ReplaceWithDemo(const std::string& fol
         Fail("The instance in '" + home + "' could not be replaced (" + cause +
              "). The old instance was left as it was.");
     }
+    // The renames themselves reach the disk with the folders that hold them.
+    Synced(home);
+    Synced(fs::path(home) / "datafiles");
     return Open(home);
 }

@@ -79,10 +79,10 @@ TEST_F(OpenFailures, OnlyADictionaryThatIsNoneOfOursGetsTheAdviceToReplaceIt)
              [](const fs::path& file) {
                  sqlite3* db = nullptr;
                  sqlite3_open(file.c_str(), &db);
-                 sqlite3_exec(db, "PRAGMA user_version = 999", nullptr, nullptr, nullptr);
+                 sqlite3_exec(db, "PRAGMA user_version = 0", nullptr, nullptr, nullptr);
                  sqlite3_close(db);
              },
-         .shown = "layout 999"},
+         .shown = "layout 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
