@@ -38,6 +38,16 @@ END_MESSAGE_MAP()
 SorvRedoLogGroupGeneralPage::SorvRedoLogGroupGeneralPage(SorvRedoLogGroup* const group)
     : KelPropertyPage(12553), m_group(group), m_existingCount(0)
 {
+    RequireControls({{IDC_GROUP_NAME, ControlKind::Edit},
+                     {IDC_REUSE, ControlKind::Radio},
+                     {IDC_SIZE_CHOSEN, ControlKind::Radio},
+                     {IDC_UNITS, ControlKind::RadioGroup},
+                     {IDC_MEMBERS, ControlKind::ListBox},
+                     {IDC_MEMBER_FILE, ControlKind::Edit},
+                     {IDC_ADD_MEMBER, ControlKind::PushButton},
+                     {IDC_REMOVE_MEMBER, ControlKind::PushButton},
+                     {IDC_BROWSE_MEMBER, ControlKind::PushButton},
+                     {IDC_SIZE, ControlKind::Edit}});
 }
 
 SorvRedoLogGroupGeneralPage::~SorvRedoLogGroupGeneralPage() = default;
