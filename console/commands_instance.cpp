@@ -11,7 +11,7 @@ namespace {
 // The options of init-demo that size a generated instance; one row each.
 struct ShapeOption {
     const char* name;
-    long long LumInstance::DemoShape::* field;
+    long long LumInstance::DemoShape::*field;
 };
 constexpr ShapeOption kShapeOptions[] = {
     {"tablespaces", &LumInstance::DemoShape::tablespaces},
@@ -115,6 +115,8 @@ int Console::Journal(CommandArguments& args)
         m_out << "Nothing was sent to the instance yet.\n";
         return 0;
     }
+    if (const std::size_t forgotten = m_session->GetForgottenCount())
+        m_out << "(" << forgotten << " earlier actions are no longer kept.)\n";
     for (const LumJournalEntry& entry : m_session->GetJournal()) {
         const char* kind = entry.kind == LumJournalEntry::Kind::Data   ? "query"
                            : entry.kind == LumJournalEntry::Kind::Void ? "run"

@@ -44,14 +44,8 @@ int Console::ShowAndCommit(KelSessObject& object, bool dryRun)
     m_out << "statement: " << object.GetSQLText().str() << '\n';
     if (dryRun) {
         // A statement the session could not produce would be refused: say why.
-        const auto& journal = Session().GetJournal();
-        for (auto entry = journal.rbegin(); entry != journal.rend(); ++entry) {
-            if (entry->kind != LumJournalEntry::Kind::Text)
-                continue;
-            if (!entry->ok)
-                return Fail(entry->error.str());
-            break;
-        }
+        if (const LumJournalEntry* preview = Session().GetLastPreview(); preview && !preview->ok)
+            return Fail(preview->error.str());
         m_out << "Dry run: nothing was sent.\n";
         return 0;
     }
