@@ -87,6 +87,21 @@ TEST_F(OptionsTest, ANameWithAControlCharacterIsRefusedByEveryCommandBeforeAnyth
     }
 }
 
+TEST_F(OptionsTest, GroupNumbersTheObjectsCannotHoldAreRefusedAndTheNextNumberStaysUsable)
+{
+    for (const char* number : {"9223372036854775807", "2147483648"}) {
+        const Outcome run = ConsoleWords({"add-group", "--number", number, "--reuse", "--member", "a.log"});
+        SCOPED_TRACE(run.output);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.output.find("go up to 2147483647"), std::string::npos);
+    }
+    EXPECT_EQ(ConsoleWords({"add-group", "--number", "2147483647", "--reuse", "--member", "top.log"}).status, 0);
+    const Outcome next = ConsoleWords({"add-group", "--reuse", "--member", "next.log"});
+    EXPECT_EQ(next.status, 0) << next.output;
+    EXPECT_NE(next.output.find("group 4  size 0K\n    next.log"), std::string::npos) << next.output;
+    EXPECT_NE(next.output.find("group 2147483647  size 0K\n    top.log"), std::string::npos) << next.output;
+}
+
 TEST_F(OptionsTest, ANewInstanceNameIsOneLineToo)
 {
     const std::string other = (folder / "other").string();
