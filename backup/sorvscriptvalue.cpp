@@ -1,10 +1,36 @@
 #include "backup/sorvscriptvalue.h"
 
-bool SorvHasLineBreak(const CString& value) { return value.str().find_first_of("\r\n") != std::string::npos; }
+#include <cstdio>
+
+bool SorvHasControlCharacter(const CString& value)
+{
+    for (const char c : value.str()) {
+        const auto code = static_cast<unsigned char>(c);
+        if ((code < 0x20 && c != '\t') || code == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+CString SorvShownValue(const CString& value)
+{
+    std::string shown;
+    for (const char c : value.str()) {
+        const auto code = static_cast<unsigned char>(c);
+        if ((code < 0x20 && c != '\t') || code == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
+    return CString(shown);
+}
 
 bool SorvIsBracedScriptValue(const CString& value)
 {
-    if (SorvHasLineBreak(value))
+    if (SorvHasControlCharacter(value))
         return false;
     const std::string& text = value.str();
     int depth = 0;

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "console/tokenize.h"
+#include "console/version.h"
 #include "toolkit/exceptions.h"
 #include "tov/tovutility.h"
 
@@ -17,7 +18,7 @@ Console::~Console() { ToolkitDesktop::Install(m_previousDesktop); }
 const std::map<std::string, Console::Command>& Console::Commands()
 {
     static const std::map<std::string, Command> commands = {
-        {"help", {&Console::Help, "help", "lists the commands"}},
+        {"help", {&Console::Help, "help [COMMAND]", "lists the commands, or shows how to use one"}},
         {"init-demo",
          {&Console::InitDemo,
           "init-demo [--fresh] [--name NAME] [--tablespaces N] [--datafiles-per-tablespace M] [--groups G] "
@@ -50,6 +51,9 @@ const std::map<std::string, Console::Command>& Console::Commands()
           "backup [--mode up-online|up-offline|down] --tablespace NAME [--tablespace NAME ...] "
           "[--tape DEVICE | --directory FOLDER | --command COMMAND] [--script PATH] [--replace yes|no]",
           "writes a tablespace backup script through the backup wizard's pages"}},
+        {"play",
+         {&Console::Play, "play FILE [--desktop headless|gui] [--instance FOLDER] [--transcript OUT]",
+          "plays a scenario of the console's windows and prints its transcript (docs/scenarios.md)"}},
     };
     return commands;
 }
@@ -58,18 +62,26 @@ int Console::Run(const std::vector<std::string>& args)
 {
     std::vector<std::string> words;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (words.empty() && args[i] == "--instance") {
-            if (i + 1 >= args.size())
-                return Fail("The option --instance needs a folder.");
-            m_instanceFolder = args[++i];
-        } else if (words.empty() && args[i].rfind("--instance=", 0) == 0) {
-            m_instanceFolder = args[i].substr(11);
+        std::string problem;
+        if (words.empty() && args[i].rfind("--instance", 0) == 0) {
+            const std::optional<std::string> folder = TakeOptionValue(args, i, "instance", problem);
+            if (!problem.empty())
+                return Fail(problem);
+            if (!folder)
+                return Fail("The word " + args[i] + " was not understood. Type help for the commands.");
+            m_instanceFolder = *folder;
         } else if (words.empty() && args[i] == "--trace") {
             // The launcher has already sent the trace to standard error.
+        } else if (words.empty() && args[i] == "--version") {
+            return Version();
+        } else if (words.empty() && args[i] == "--help") {
+            words.push_back("help");
         } else {
             words.push_back(args[i]);
         }
     }
+    if (!words.empty() && words[0] == "complete")
+        return Complete(std::vector<std::string>(words.begin() + 1, words.end()));
     if (m_instanceFolder.empty())
         m_instanceFolder = DefaultInstanceFolder();
     return words.empty() ? Prompt() : RunCommand(words);
@@ -139,11 +151,29 @@ int Console::Fail(const std::string& text)
 
 int Console::Help(CommandArguments& args)
 {
+    const std::optional<std::string> name = args.Word();
     if (const int bad = CheckArguments(args))
         return bad;
+    if (name) {
+        const auto found = Commands().find(*name);
+        if (found == Commands().end())
+            return Fail("There is no command " + *name + ". Type help for the commands.");
+        m_out << "Usage: sorvcon [--instance FOLDER] " << found->second.usage << '\n'
+              << "  " << found->second.summary << '\n'
+              << "See sorvcon(1) for each option.\n";
+        return 0;
+    }
     m_out << "Usage: sorvcon [--instance FOLDER] [--trace] [COMMAND [OPTIONS]]\n"
+             "       sorvcon --version\n"
              "Without a command the console reads commands at its prompt.\n\nCommands:\n";
     for (const auto& [name, command] : Commands())
         m_out << "  " << command.usage << "\n      " << command.summary << '\n';
+    m_out << "\nhelp COMMAND shows one command; sorvcon(1) describes them all.\n";
+    return 0;
+}
+
+int Console::Version()
+{
+    m_out << "sorvcon " << kSorvVersion << '\n';
     return 0;
 }

@@ -49,6 +49,10 @@ private:
     int Fail(const std::string& text);
 
     int Help(CommandArguments& args);
+    int Version();
+    // The hidden helper of the shell completion: the words typed so far,
+    // the last one being completed; prints the candidates, one a line.
+    int Complete(const std::vector<std::string>& words);
     int InitDemo(CommandArguments& args);
     int Groups(CommandArguments& args);
     int Tablespaces(CommandArguments& args);
@@ -57,6 +61,7 @@ private:
     int AddMembers(CommandArguments& args);
     int DropGroup(CommandArguments& args);
     int Backup(CommandArguments& args);
+    int Play(CommandArguments& args);
     int AddMember(CommandArguments& args);
     int RenameMember(CommandArguments& args);
     int DropMember(CommandArguments& args);
@@ -64,6 +69,8 @@ private:
     // Shows the statement the group would send and, unless this is a dry
     // run, commits it and shows the groups as the instance now holds them.
     int ShowAndCommit(KelSessObject& object, bool dryRun);
+    // Hands the files to the group; the first name the group refuses is reported.
+    int AddMembersTo(SorvRedoLogGroup& group, const std::vector<std::string>& members);
     // Asks the object's drop question with the answer of --yes or --no.
     int AnswerAndDrop(KelSessObject& object, bool yes, bool no);
 

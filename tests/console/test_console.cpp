@@ -1,45 +1,8 @@
 // The console program as a person runs it, on an instance in a temporary folder.
 
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <memory>
-#include <string>
-
-#include "support/tempdir.h"
+#include "console/console_fixture.h"
 
 namespace {
-
-struct Outcome {
-    int status;
-    std::string output; // standard output and standard error together
-};
-
-class ConsoleTest : public ::testing::Test {
-protected:
-    Outcome Console(const std::string& arguments, const std::string& input = "")
-    {
-        const std::filesystem::path typed = folder / "typed";
-        WriteFileBytes(typed, input);
-        const std::string command =
-            "'" SORVCON "' --instance '" + instance() + "' " + arguments + " < '" + typed.string() + "' 2>&1";
-        std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-        Outcome run{-1, {}};
-        char buffer[1024];
-        while (std::fgets(buffer, sizeof buffer, pipe.get()))
-            run.output += buffer;
-        const int status = ::pclose(pipe.release());
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
-    }
-    std::string instance() const { return (folder / "i").string(); }
-
-    void SetUp() override { ASSERT_EQ(Console("init-demo").status, 0); }
-
-    TempDir folder;
-};
 
 TEST_F(ConsoleTest, ADryRunShowsTheStatementAndChangesNothing)
 {
@@ -103,6 +66,60 @@ TEST_F(ConsoleTest, ThePromptReadsCommandsUntilQuit)
     EXPECT_NE(run.output.find("q r.log"), std::string::npos);
     EXPECT_NE(run.output.find("run AddRedoLogGroup: CREATE LOG GROUP 4 MEMBERS ('q r.log') REUSE"), std::string::npos)
         << run.output;
+}
+
+TEST_F(ConsoleTest, VersionAndTheUsageOfOneCommand)
+{
+    const Outcome version = Console("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, "sorvcon " SORV_VERSION "\n");
+
+    const Outcome one = Console("help drop-group");
+    EXPECT_EQ(one.status, 0) << one.output;
+    EXPECT_NE(one.output.find("Usage: sorvcon [--instance FOLDER] drop-group --group N [--yes | --no]\n"),
+              std::string::npos)
+        << one.output;
+    EXPECT_EQ(one.output.find("add-group"), std::string::npos) << "only the command asked for";
+
+    const Outcome unknown = Console("help drop");
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_NE(unknown.output.find("There is no command drop. Type help for the commands."), std::string::npos);
+    EXPECT_EQ(Console("help groups tablespaces").status, 1);
+}
+
+TEST_F(ConsoleTest, CompletionOffersCommandsOptionsAndWhatTheInstanceHolds)
+{
+    struct Case {
+        const char* words;
+        const char* expected;
+    };
+    for (const Case c : {
+             Case{.words = "add-m", .expected = "add-member\nadd-members\n"},
+             Case{.words = "--tr", .expected = "--trace\n"},
+             Case{.words = "help dr", .expected = "drop-group\ndrop-member\n"},
+             Case{.words = "add-group --s", .expected = "--size\n"},
+             Case{.words = "drop-group --group ''", .expected = "1\n2\n3\n"},
+             Case{.words = "backup --mode down --tablespace U", .expected = "USERS\n"},
+             Case{.words = "backup --mode up-", .expected = "up-online\nup-offline\n"},
+             Case{.words = "backup --replace ''", .expected = "yes\nno\n"},
+             Case{.words = "add-group --member red", .expected = "<files>\n"},
+             Case{.words = "add-group --number ''", .expected = ""},
+             Case{.words = "no-such-command --group ''", .expected = ""},
+         }) {
+        const Outcome run = Console(std::string("complete ") + c.words);
+        EXPECT_EQ(run.status, 0) << c.words;
+        EXPECT_EQ(run.output, c.expected) << c.words;
+    }
+}
+
+TEST_F(ConsoleTest, CompletionNeverCreatesAnInstance)
+{
+    const std::string missing = (folder / "missing").string();
+    for (const std::string& words : {"complete --instance '" + missing + "' drop-group --group ''",
+                                      "complete '--instance=" + missing + "' backup --tablespace ''"}) {
+        EXPECT_EQ(Console(words).output, "") << words;
+        EXPECT_FALSE(std::filesystem::exists(missing)) << words;
+    }
 }
 
 } // namespace
