@@ -28,6 +28,7 @@ CString ScriptFolder() { return TovUtility::GetZunderHome() + "/sysman/scripts";
 SorvTablespaceWizPage5::SorvTablespaceWizPage5(SorvTablespace* const tablespace)
     : KelPropertyPage(12558), m_tablespace(tablespace), m_browsed(0)
 {
+    RequireControls({{kScriptFile, ControlKind::Edit}, {kBrowse, ControlKind::PushButton}});
 }
 
 SorvTablespaceWizPage5::~SorvTablespaceWizPage5() = default;
