@@ -1,20 +1,17 @@
 // The console's commands on the instance itself.
 
-#include <filesystem>
 #include <optional>
 #include <ostream>
 
 #include "console/console.h"
 #include "tov/tovutility.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
 // The options of init-demo that size a generated instance; one row each.
 struct ShapeOption {
     const char* name;
-    long long LumInstance::DemoShape::* field;
+    long long LumInstance::DemoShape::*field;
 };
 constexpr ShapeOption kShapeOptions[] = {
     {"tablespaces", &LumInstance::DemoShape::tablespaces},
@@ -69,16 +66,14 @@ int Console::InitDemo(CommandArguments& args)
         return bad;
     if (const std::string problem = shape.Problem(); !problem.empty())
         return Fail(problem);
-    if (LumInstance::Exists(m_instanceFolder)) {
-        if (!fresh)
-            return Fail("An instance already exists in " + m_instanceFolder +
-                        ". Use init-demo --fresh to replace it with a new demo instance.");
-        m_session.reset();
-        // Only a folder that holds an instance is ever removed.
-        fs::remove_all(m_instanceFolder);
-    }
+    const bool replacing = LumInstance::Exists(m_instanceFolder);
+    if (replacing && !fresh)
+        return Fail("An instance already exists in " + m_instanceFolder +
+                    ". Use init-demo --fresh to replace it with a new demo instance.");
+    // The session lets go of the old instance, so that its files can be swapped.
     m_session.reset();
-    auto instance = LumInstance::CreateDemo(m_instanceFolder, name, shape);
+    auto instance = replacing ? LumInstance::ReplaceWithDemo(m_instanceFolder, name, shape)
+                              : LumInstance::CreateDemo(m_instanceFolder, name, shape);
     m_out << "Created the demo instance " << instance->Name() << " in " << m_instanceFolder << ".\n";
     m_session = std::make_unique<CoMazSes>(LumRepository::LoadFromHome(), std::move(instance));
     return 0;
@@ -120,6 +115,8 @@ int Console::Journal(CommandArguments& args)
         m_out << "Nothing was sent to the instance yet.\n";
         return 0;
     }
+    if (const std::size_t forgotten = m_session->GetForgottenCount())
+        m_out << "(" << forgotten << " earlier actions are no longer kept.)\n";
     for (const LumJournalEntry& entry : m_session->GetJournal()) {
         const char* kind = entry.kind == LumJournalEntry::Kind::Data   ? "query"
                            : entry.kind == LumJournalEntry::Kind::Void ? "run"

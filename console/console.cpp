@@ -62,12 +62,14 @@ int Console::Run(const std::vector<std::string>& args)
 {
     std::vector<std::string> words;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (words.empty() && args[i] == "--instance") {
-            if (i + 1 >= args.size())
-                return Fail("The option --instance needs a folder.");
-            m_instanceFolder = args[++i];
-        } else if (words.empty() && args[i].rfind("--instance=", 0) == 0) {
-            m_instanceFolder = args[i].substr(11);
+        std::string problem;
+        if (words.empty() && args[i].rfind("--instance", 0) == 0) {
+            const std::optional<std::string> folder = TakeOptionValue(args, i, "instance", problem);
+            if (!problem.empty())
+                return Fail(problem);
+            if (!folder)
+                return Fail("The word " + args[i] + " was not understood. Type help for the commands.");
+            m_instanceFolder = *folder;
         } else if (words.empty() && args[i] == "--trace") {
             // The launcher has already sent the trace to standard error.
         } else if (words.empty() && args[i] == "--version") {
