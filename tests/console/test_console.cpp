@@ -115,9 +115,11 @@ TEST_F(ConsoleTest, CompletionOffersCommandsOptionsAndWhatTheInstanceHolds)
 TEST_F(ConsoleTest, CompletionNeverCreatesAnInstance)
 {
     const std::string missing = (folder / "missing").string();
-    const Outcome run = Console("complete --instance '" + missing + "' drop-group --group ''");
-    EXPECT_EQ(run.output, "");
-    EXPECT_FALSE(std::filesystem::exists(missing));
+    for (const std::string& words : {"complete --instance '" + missing + "' drop-group --group ''",
+                                      "complete '--instance=" + missing + "' backup --tablespace ''"}) {
+        EXPECT_EQ(Console(words).output, "") << words;
+        EXPECT_FALSE(std::filesystem::exists(missing)) << words;
+    }
 }
 
 } // namespace
