@@ -8,6 +8,16 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Which backup run set a state, when one did.
+std::string ByProcess(long long process)
+{
+    return process > 0 ? " (backup by process " + std::to_string(process) + ")" : "";
+}
+
+} // namespace
+
 std::string Console::DefaultInstanceFolder() const { return TovUtility::GetZunderHome().str() + "/instances/DEMO"; }
 
 CoMazSes& Console::Session()
@@ -65,9 +75,11 @@ int Console::Tablespaces(CommandArguments& args)
     if (const int bad = CheckArguments(args))
         return bad;
     LumInstance& instance = Session().Instance();
-    m_out << "Tablespaces of " << instance.Name() << ":\n";
+    const LumInstance::State state = instance.CurrentState();
+    m_out << "Tablespaces of " << instance.Name() << " (instance "
+          << (state.open ? std::string("OPEN") : "CLOSED" + ByProcess(state.process)) << "):\n";
     for (const LumInstance::Tablespace& tablespace : instance.Tablespaces()) {
-        m_out << "  " << tablespace.name << '\n';
+        m_out << "  " << tablespace.name << "  " << tablespace.status << ByProcess(tablespace.statusProcess) << '\n';
         for (const std::string& datafile : tablespace.datafiles)
             m_out << "    " << datafile << '\n';
     }

@@ -8,6 +8,7 @@
 #include "lumsql/dictionarydb.h"
 #include "lumsql/dictionarylayout.h"
 #include "lumsql/logrules.h"
+#include "lumsql/staterules.h"
 #include "lumsql/statementparser.h"
 #include "toolkit/exceptions.h"
 
@@ -210,6 +211,8 @@ std::shared_ptr<LumInstance> LumInstance::CreateDemo(const std::string& folder, 
 
 std::vector<LumDataSet::Row> LumInstance::Query(const LumBoundQuery& query)
 {
+    if (const std::string closed = ClosedInstanceRefusal(m_db, "the query cannot be run"); !closed.empty())
+        Fail(closed);
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(m_db, query.sql.c_str(), -1, &raw, &tail) != SQLITE_OK)
@@ -259,7 +262,14 @@ void LumInstance::Execute(const std::string& statement)
     const LumStatement parsed = ParseLumStatement(statement);
     Exec(m_db, "BEGIN IMMEDIATE", "start a transaction");
     try {
-        ApplyLogStatement(m_db, parsed);
+        if (parsed.verb != LumStatement::Verb::OpenInstance && parsed.verb != LumStatement::Verb::CloseInstance) {
+            if (const std::string closed = ClosedInstanceRefusal(m_db, "the statement cannot be run"); !closed.empty())
+                Fail(closed);
+        }
+        if (IsStateStatement(parsed))
+            ApplyStateStatement(m_db, parsed);
+        else
+            ApplyLogStatement(m_db, parsed);
         Exec(m_db, "COMMIT", "commit the statement");
     } catch (...) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -286,14 +296,27 @@ std::vector<LumInstance::LogGroup> LumInstance::LogGroups()
 std::vector<LumInstance::Tablespace> LumInstance::Tablespaces()
 {
     std::vector<Tablespace> tablespaces;
-    Prepared query(m_db, "SELECT name FROM tablespace ORDER BY seq");
+    Prepared query(m_db, "SELECT name, status, status_pid FROM tablespace ORDER BY seq");
     while (query.Step()) {
         Tablespace& tablespace = tablespaces.emplace_back();
         tablespace.name = query.Text(0);
+        tablespace.status = query.Text(1);
+        tablespace.statusProcess = query.Number(2);
         Prepared files(m_db, "SELECT file_name FROM datafile WHERE tablespace = ?1 ORDER BY seq");
         files.Bind(1, tablespace.name);
         while (files.Step())
             tablespace.datafiles.push_back(files.Text(0));
     }
     return tablespaces;
+}
+
+LumInstance::State LumInstance::CurrentState()
+{
+    Prepared query(m_db, "SELECT state, state_pid FROM instance");
+    State state;
+    if (query.Step()) {
+        state.open = query.Text(0) != "CLOSED";
+        state.process = query.Number(1);
+    }
+    return state;
 }

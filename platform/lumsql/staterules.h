@@ -1,0 +1,18 @@
+#pragma once
+// The rules of the state statements a backup sets and puts back: the
+// instance closed or open, a tablespace online, offline or in backup.
+// Each statement is checked against the dictionary before it writes, and
+// runs inside the caller's transaction.
+
+#include <string>
+
+#include "lumsql/statementparser.h"
+
+struct sqlite3;
+
+bool IsStateStatement(const LumStatement& statement);
+void ApplyStateStatement(sqlite3* db, const LumStatement& statement);
+
+// The refusal, while the instance is closed, of anything but OPEN INSTANCE;
+// empty while it is open.
+std::string ClosedInstanceRefusal(sqlite3* db, const std::string& doing);
