@@ -14,10 +14,12 @@
 #include <string>
 #include <string_view>
 
+#include "toolkit/file.h"
 #include "toolkit/trace.h"
 
 int main(int argc, char** argv)
 {
+    AfxIgnoreWriteSignals();
     bool trace = false;
     for (int i = 1; i < argc && argv[i][0] == '-'; ++i)
         trace = trace || std::strcmp(argv[i], "--trace") == 0;

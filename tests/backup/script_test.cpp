@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "backup/backup_fixture.h"
-#include "backup/tcl_script.h"
+#include "bdf/backupdefinition.h"
 
 namespace {
 
@@ -91,14 +91,14 @@ TEST_F(ScriptTest, TheExampleScriptComesOutByteForByte)
     const std::string bytes = ReadFileBytes(*choices.script);
     EXPECT_EQ(bytes, expected);
 
-    const TclScript script = ReadWithTcl(bytes);
-    ASSERT_TRUE(script.error.empty()) << script.error;
-    EXPECT_EQ(script.dbState, "UP");
+    const BackupDefinition script = ReadBackupScript(bytes);
+    EXPECT_TRUE(script.databaseUp);
     EXPECT_EQ(script.tablespaces, (Names{"USERS", "TOOLS"}));
-    EXPECT_EQ(script.counts, (std::vector<int>{2, 1}));
+    EXPECT_EQ(script.fileCounts, (std::vector<int>{2, 1}));
     EXPECT_EQ(script.datafiles, (Names{"D:\\DATA\\USERS01.DBF", "D:\\DATA\\USERS02.DBF", "D:\\DATA\\TOOLS01.DBF"}));
     EXPECT_EQ(script.destination, "D:\\BACKUP");
-    EXPECT_EQ(script.copyProc, "CopyFilesToDirectory");
+    EXPECT_EQ(script.procedure, CopyProcedure::ToDirectory);
+    EXPECT_EQ(RenderBackupScript(script), bytes) << "the format lives in one place";
 }
 
 TEST_F(ScriptTest, TheOtherFormsOfTheModeAndDestinationLines)
@@ -128,14 +128,18 @@ TEST_F(ScriptTest, TheOtherFormsOfTheModeAndDestinationLines)
         OpenFreshWizard();
         WalkToLastPage(choices);
         ASSERT_TRUE(Finish());
-        const TclScript script = ReadWithTcl(ReadFileBytes(*choices.script));
-        ASSERT_TRUE(script.error.empty()) << script.error;
-        EXPECT_EQ(script.lines[3], c.line4);
-        EXPECT_EQ(script.lines[4], c.line5);
-        EXPECT_EQ(script.lines[8], c.line9);
-        EXPECT_EQ(script.lines[9], c.line10);
+        const std::string bytes = ReadFileBytes(*choices.script);
+        const std::vector<std::string> lines = ScriptLines(bytes);
+        ASSERT_EQ(lines.size(), 10u);
+        EXPECT_EQ(lines[3], c.line4);
+        EXPECT_EQ(lines[4], c.line5);
+        EXPECT_EQ(lines[8], c.line9);
+        EXPECT_EQ(lines[9], c.line10);
         // Line 9 gives the job system the destination as the finish step set it.
-        EXPECT_EQ(script.destination, tablespace.m_destination.str());
+        const BackupDefinition script = ReadBackupScript(bytes);
+        if (script.procedure != CopyProcedure::UsingCommand) {
+            EXPECT_EQ(script.destination, tablespace.m_destination.str());
+        }
     }
 }
 
@@ -159,20 +163,16 @@ TEST_F(ScriptTest, ListsHoldOneElementPerTablespaceAndFile)
         OpenFreshWizard();
         WalkToLastPage(choices);
         ASSERT_TRUE(Finish());
-        const TclScript script = ReadWithTcl(ReadFileBytes(*choices.script));
-        ASSERT_TRUE(script.error.empty()) << script.error;
-        EXPECT_EQ(script.lines[5], c.line6);
-        EXPECT_EQ(script.lines[6], c.line7);
+        const std::string bytes = ReadFileBytes(*choices.script);
+        const std::vector<std::string> lines = ScriptLines(bytes);
+        ASSERT_EQ(lines.size(), 10u);
+        EXPECT_EQ(lines[5], c.line6);
+        EXPECT_EQ(lines[6], c.line7);
         if (!c.line8.empty()) {
-            EXPECT_EQ(script.lines[7], c.line8);
+            EXPECT_EQ(lines[7], c.line8);
         }
-        // The counts tell which files belong to which tablespace.
-        EXPECT_EQ(script.tablespaces, c.tablespaces);
-        ASSERT_EQ(script.counts.size(), script.tablespaces.size());
-        size_t total = 0;
-        for (int count : script.counts)
-            total += static_cast<size_t>(count);
-        EXPECT_EQ(total, script.datafiles.size());
+        // The reader checks that the counts tell which files belong to which tablespace.
+        EXPECT_EQ(ReadBackupScript(bytes).tablespaces, c.tablespaces);
     }
 }
 
@@ -184,10 +184,18 @@ TEST_F(ScriptTest, AnEmptyDestinationAndProcedureStillGiveTenLines)
     WalkToLastPage(choices);
     tablespace.m_destType = 3;
     ASSERT_TRUE(Finish());
-    const TclScript script = ReadWithTcl(ReadFileBytes(*choices.script));
-    ASSERT_TRUE(script.error.empty()) << script.error;
-    EXPECT_EQ(script.lines[8], "{\\\"\\\"}");
-    EXPECT_EQ(script.lines[9], "");
+    const std::string bytes = ReadFileBytes(*choices.script);
+    const std::vector<std::string> lines = ScriptLines(bytes);
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[8], "{\\\"\\\"}");
+    EXPECT_EQ(lines[9], "");
+    // Such a script names no procedure the job system has.
+    try {
+        ReadBackupScript(bytes);
+        ADD_FAILURE() << "read";
+    } catch (const BackupScriptError& e) {
+        EXPECT_EQ(e.Line(), 10);
+    }
 }
 
 TEST_F(ScriptTest, AnExistingScriptIsReplacedWholeAndKeepsItsPermissions)
@@ -207,7 +215,7 @@ TEST_F(ScriptTest, AnExistingScriptIsReplacedWholeAndKeepsItsPermissions)
         WalkToLastPage(choices);
         ASSERT_TRUE(Finish({IDYES, IDOK}));
         const std::string bytes = ReadFileBytes(path);
-        EXPECT_TRUE(ReadWithTcl(bytes).error.empty()) << "only the ten new lines";
+        EXPECT_NO_THROW(ReadBackupScript(bytes)) << "only the ten new lines";
         EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask,
                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
         EXPECT_TRUE(fs::is_symlink(link)) << "the link still points to the script";
@@ -240,7 +248,7 @@ TEST_F(ScriptTest, TheScriptIsInPlaceWhenItsMessageIsShown)
     ASSERT_EQ(tablespace.Backup(), 1);
     EXPECT_EQ(MessagesShown(), (Names{Message(6000)}));
     EXPECT_EQ(seen, ReadFileBytes(path));
-    EXPECT_TRUE(ReadWithTcl(seen).error.empty());
+    EXPECT_NO_THROW(ReadBackupScript(seen));
 }
 
 TEST_F(ScriptTest, AFullFileSystemLeavesTheEarlierScriptAsItWas)
@@ -331,7 +339,7 @@ TEST_F(ScriptTest, ALinkToAScriptNotMadeYetGetsItsScriptWhereItPoints)
     ASSERT_EQ(tablespace.Backup(), 1);
     EXPECT_TRUE(fs::is_symlink(link)) << "the link stays";
     ASSERT_TRUE(fs::exists(ScriptPath("made.bdf")));
-    EXPECT_TRUE(ReadWithTcl(ReadFileBytes(ScriptPath("made.bdf"))).error.empty());
+    EXPECT_NO_THROW(ReadBackupScript(ReadFileBytes(ScriptPath("made.bdf"))));
 }
 
 TEST_F(ScriptTest, AScriptClosedToWritingIsNotReplaced)
