@@ -14,6 +14,8 @@ public:
     bool Flag(const std::string& name);
     std::optional<std::string> Value(const std::string& name);
     std::vector<std::string> Values(const std::string& name);
+    // The words left that are no option (read after the options).
+    std::vector<std::string> Plain();
 
     // A text naming the first word no option took, or empty when all were read.
     std::string Unread() const;

@@ -46,8 +46,15 @@ const std::map<std::string, Console::Command>& Console::Commands()
         {"backup",
          {&Console::Backup,
           "backup [--mode up-online|up-offline|down] --tablespace NAME [--tablespace NAME ...] "
-          "[--tape DEVICE | --directory FOLDER | --command COMMAND] [--script PATH] [--replace yes|no]",
-          "writes a tablespace backup script through the backup wizard's pages"}},
+          "[--tape DEVICE | --directory FOLDER | --command COMMAND] [--script PATH] [--replace yes|no] [--run [--verify]]",
+          "writes a tablespace backup script through the backup wizard's pages (--run runs it at once)"}},
+        {"run-backup",
+         {&Console::RunBackup, "run-backup --script FILE [--dry-run] [--verify]",
+          "runs a backup script: checks it, sets the states, copies and verifies the files, puts the states back "
+          "(--dry-run shows the plan only; --verify reads a tape back)"}},
+        {"verify-backup",
+         {&Console::VerifyBackup, "verify-backup FOLDER | --tape DEVICE",
+          "checks a backup run folder or tape stream against its manifest"}},
     };
     return commands;
 }

@@ -70,6 +70,8 @@ BackupLog::BackupLog(const std::string& folder, const std::string& stem, BackupP
     }
 }
 
+BackupLog::BackupLog(BackupProgress& progress) : m_stamp(UtcStamp()), m_progress(progress) {}
+
 BackupLog::~BackupLog() { Close(); }
 
 void BackupLog::Line(const std::string& text)

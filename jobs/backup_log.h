@@ -13,6 +13,8 @@ class BackupLog {
 public:
     // Creates the folder when missing; raises JobError when the log cannot be made.
     BackupLog(const std::string& folder, const std::string& stem, BackupProgress& progress);
+    // A log that only tells the progress, for a dry run (which leaves no trace).
+    explicit BackupLog(BackupProgress& progress);
     ~BackupLog();
     BackupLog(const BackupLog&) = delete;
     BackupLog& operator=(const BackupLog&) = delete;
