@@ -54,14 +54,13 @@ std::string CommandArguments::Unread() const
     return {};
 }
 
-std::vector<std::string> CommandArguments::Plain()
+std::optional<std::string> CommandArguments::Word()
 {
-    std::vector<std::string> plain;
     for (size_t i = 0; i < m_words.size(); ++i) {
         if (!m_used.count(i) && m_words[i].rfind("--", 0) != 0) {
             m_used.insert(i);
-            plain.push_back(m_words[i]);
+            return m_words[i];
         }
     }
-    return plain;
+    return std::nullopt;
 }

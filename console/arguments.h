@@ -14,8 +14,9 @@ public:
     bool Flag(const std::string& name);
     std::optional<std::string> Value(const std::string& name);
     std::vector<std::string> Values(const std::string& name);
-    // The words left that are no option (read after the options).
-    std::vector<std::string> Plain();
+
+    // Takes the first word that is no option and no option's value yet.
+    std::optional<std::string> Word();
 
     // A text naming the first word no option took, or empty when all were read.
     std::string Unread() const;

@@ -84,12 +84,12 @@ int Console::RunBackup(CommandArguments& args)
 int Console::VerifyBackup(CommandArguments& args)
 {
     const std::optional<std::string> tape = args.Value("tape");
-    const std::vector<std::string> folders = args.Plain();
+    const std::optional<std::string> folder = args.Word();
     if (const int bad = CheckArguments(args))
         return bad;
-    if ((tape ? 1 : 0) + folders.size() != 1)
+    if (tape.has_value() == folder.has_value())
         return Fail("Give one run folder or --tape DEVICE. Usage: " + std::string(m_usage));
-    const VerifyReport report = tape ? VerifyTapeStream(*tape) : VerifyRunFolder(folders.front());
+    const VerifyReport report = tape ? VerifyTapeStream(*tape) : VerifyRunFolder(*folder);
     for (const std::string& line : report.lines)
         m_out << line << '\n';
     if (!report.ok)

@@ -17,6 +17,13 @@
 #include "toolkit/file.h"
 #include "toolkit/trace.h"
 
+// The body this launcher loads: the command-line console unless the
+// program is built as another console (the graphical one).
+#ifndef SORV_BODY_LIBRARY
+#define SORV_BODY_LIBRARY "libsorvconsole.so"
+#define SORV_BODY_ENTRY "SorvConsoleMain"
+#endif
+
 int main(int argc, char** argv)
 {
     AfxIgnoreWriteSignals();
@@ -32,15 +39,22 @@ int main(int argc, char** argv)
 
     std::error_code error;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    const std::string body = (exe.parent_path().parent_path() / "lib" / "libsorvconsole.so").string();
+    // Installed, the console's libraries sit in a private folder; the build
+    // tree keeps them in lib/ beside bin/.
+    const std::filesystem::path prefix = exe.parent_path().parent_path();
+    std::filesystem::path body = prefix / "lib" / "sorv" / SORV_BODY_LIBRARY;
+    if (!std::filesystem::exists(body, error))
+        body = prefix / "lib" / SORV_BODY_LIBRARY;
     void* library = ::dlopen(body.c_str(), RTLD_NOW | RTLD_GLOBAL);
     if (!library) {
-        std::fprintf(stderr, "error: the console cannot load %s: %s\nRebuild the console (scripts/run.sh).\n",
+        std::fprintf(stderr,
+                     "error: the console cannot load %s: %s\n"
+                     "Rebuild the console (scripts/run.sh), or reinstall its package.\n",
                      body.c_str(), ::dlerror());
         return 1;
     }
     using Entry = int (*)(int, char**);
-    auto entry = reinterpret_cast<Entry>(::dlsym(library, "SorvConsoleMain"));
+    auto entry = reinterpret_cast<Entry>(::dlsym(library, SORV_BODY_ENTRY));
     if (!entry) {
         std::fprintf(stderr, "error: %s is not the console's body: %s\n", body.c_str(), ::dlerror());
         return 1;

@@ -17,7 +17,7 @@ std::string ByProcess(long long process)
     return process > 0 ? " by the backup run of process " + std::to_string(process) : "";
 }
 
-std::string TablespaceNames(sqlite3* db)
+std::string TablespaceNames(lumdb::StatementCache& db)
 {
     std::string names;
     Prepared query(db, "SELECT name FROM tablespace ORDER BY seq");
@@ -26,7 +26,7 @@ std::string TablespaceNames(sqlite3* db)
     return names.empty() ? "none" : names;
 }
 
-TablespaceStatus RequireTablespace(sqlite3* db, const std::string& name)
+TablespaceStatus RequireTablespace(lumdb::StatementCache& db, const std::string& name)
 {
     Prepared query(db, "SELECT status, status_pid FROM tablespace WHERE name = ?1");
     if (!query.Bind(1, name).Step())
@@ -35,7 +35,7 @@ TablespaceStatus RequireTablespace(sqlite3* db, const std::string& name)
     return {query.Text(0), query.Number(1)};
 }
 
-void SetStatus(sqlite3* db, const std::string& name, const char* status, long long process)
+void SetStatus(lumdb::StatementCache& db, const std::string& name, const char* status, long long process)
 {
     Prepared(db, "UPDATE tablespace SET status = ?2, status_pid = ?3 WHERE name = ?1")
         .Bind(1, name)
@@ -73,7 +73,7 @@ bool IsStateStatement(const LumStatement& statement)
     }
 }
 
-std::string ClosedInstanceRefusal(sqlite3* db, const std::string& doing)
+std::string ClosedInstanceRefusal(lumdb::StatementCache& db, const std::string& doing)
 {
     Prepared query(db, "SELECT name, state, state_pid FROM instance");
     if (!query.Step() || query.Text(1) != "CLOSED")
@@ -83,7 +83,7 @@ std::string ClosedInstanceRefusal(sqlite3* db, const std::string& doing)
            "INSTANCE. Nothing was changed.";
 }
 
-void ApplyStateStatement(sqlite3* db, const LumStatement& statement)
+void ApplyStateStatement(lumdb::StatementCache& db, const LumStatement& statement)
 {
     const std::string& name = statement.tablespace;
     switch (statement.verb) {

@@ -8,11 +8,13 @@
 
 #include "lumsql/statementparser.h"
 
-struct sqlite3;
+namespace lumdb {
+class StatementCache;
+}
 
 bool IsStateStatement(const LumStatement& statement);
-void ApplyStateStatement(sqlite3* db, const LumStatement& statement);
+void ApplyStateStatement(lumdb::StatementCache& db, const LumStatement& statement);
 
 // The refusal, while the instance is closed, of anything but OPEN INSTANCE;
 // empty while it is open.
-std::string ClosedInstanceRefusal(sqlite3* db, const std::string& doing);
+std::string ClosedInstanceRefusal(lumdb::StatementCache& db, const std::string& doing);

@@ -1,6 +1,7 @@
 // The backup script as the wizard writes it: its ten lines byte for byte,
 // read back with the real Tcl library, and a write that fails for real.
 
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -57,7 +58,9 @@ protected:
     // expects the wizard to stay with message last; a text for the parent.
     std::string FinishRefusedWith(unsigned message, const std::string& path)
     {
-        const bool closed = Finish(fs::exists(path) ? std::vector<int>{IDYES, IDOK} : std::vector<int>{IDOK});
+        std::error_code unreadable; // a loop of links exists for nobody
+        const bool closed =
+            Finish(fs::exists(path, unreadable) ? std::vector<int>{IDYES, IDOK} : std::vector<int>{IDOK});
         const Names shown = MessagesShown();
         if (closed)
             return "the wizard closed";
@@ -340,6 +343,89 @@ TEST_F(ScriptTest, ALinkToAScriptNotMadeYetGetsItsScriptWhereItPoints)
     EXPECT_TRUE(fs::is_symlink(link)) << "the link stays";
     ASSERT_TRUE(fs::exists(ScriptPath("made.bdf")));
     EXPECT_NO_THROW(ReadBackupScript(ReadFileBytes(ScriptPath("made.bdf"))));
+}
+
+// A name is followed through every link, as the kernel follows it: the
+// script goes to the file at the end and every link stays a link.
+TEST_F(ScriptTest, LinkChainsAreFollowedToTheirEndAndLoopsRefused)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links; // name, what it points to
+        std::string named;
+        std::string written; // where the script lands; empty: refused with 3006
+    };
+    const Case cases[] = {
+        {.what = "a chain to a missing file",
+         .links = {{"first.bdf", "second.bdf"}, {"second.bdf", "deep/third.bdf"}},
+         .named = "first.bdf",
+         .written = "deep/third.bdf"},
+        {.what = "a chain to an existing file",
+         .links = {{"first.bdf", "second.bdf"}, {"second.bdf", "existing.bdf"}},
+         .named = "first.bdf",
+         .written = "existing.bdf"},
+        {.what = "a loop", .links = {{"first.bdf", "second.bdf"}, {"second.bdf", "first.bdf"}},
+         .named = "first.bdf",
+         .written = ""},
+        {.what = "a link to itself", .links = {{"self.bdf", "self.bdf"}}, .named = "self.bdf", .written = ""},
+    };
+    Message(3006);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempDir folder;
+        fs::create_directory(folder / "deep");
+        WriteFileBytes(folder / "existing.bdf", "the earlier script\r\n");
+        for (const auto& [name, target] : c.links)
+            fs::create_symlink(target, folder / name);
+        desktop.ClearTranscript();
+        WizardChoices choices = Choices({"USERS"});
+        choices.script = (folder / c.named).string();
+        OpenFreshWizard();
+        WalkToLastPage(choices);
+        if (c.written.empty()) {
+            EXPECT_EQ(FinishRefusedWith(3006, *choices.script), "");
+        } else {
+            ASSERT_TRUE(Finish(fs::exists(*choices.script) ? std::vector<int>{IDYES, IDOK} : std::vector<int>{IDOK}));
+            EXPECT_NO_THROW(ReadBackupScript(ReadFileBytes(folder / c.written)));
+        }
+        for (const auto& [name, target] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(folder / name)) << name << " stays a link";
+            EXPECT_EQ(fs::read_symlink(folder / name), target);
+        }
+        EXPECT_EQ(FilesIn(folder / "deep").size(), c.written == "deep/third.bdf" ? 1u : 0u);
+        EXPECT_EQ(FilesIn(folder.path()).size(), c.links.size() + 2) << "no temporary file is left";
+    }
+}
+
+// In a sticky folder only the owners may replace a file, however writable
+// it is: the refusal is the file's, not a full disk's.
+TEST_F(ScriptTest, AScriptAnotherUserOwnsInAStickyFolderIsRefusedAsUnwritable)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making a file of another user takes the superuser";
+    constexpr uid_t kOwner = 65533;  // owns the script
+    constexpr uid_t kWriter = 65534; // runs the wizard
+    ASSERT_EQ(::chmod(scripts.path().c_str(), 0755), 0);
+    const fs::path sticky = scripts / "shared";
+    fs::create_directory(sticky);
+    ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+    const std::string path = (sticky / "theirs.bdf").string();
+    const std::string earlier = "the earlier script\r\n";
+    WriteFileBytes(path, earlier);
+    ASSERT_EQ(::chown(path.c_str(), kOwner, kOwner), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    WizardChoices choices = Choices({"USERS"});
+    choices.script = path;
+    WalkToLastPage(choices);
+    Message(3006);
+    EXPECT_EQ(InChild([&] {
+                  if (::setgroups(0, nullptr) != 0 || ::setgid(kWriter) != 0 || ::setuid(kWriter) != 0)
+                      return std::string("cannot give up the superuser");
+                  return FinishRefusedWith(3006, path);
+              }),
+              "");
+    EXPECT_EQ(ReadFileBytes(path), earlier);
+    EXPECT_EQ(FilesIn(sticky), (Names{"theirs.bdf"}));
 }
 
 TEST_F(ScriptTest, AScriptClosedToWritingIsNotReplaced)
