@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "console/console.h"
+#include "lumsql/datafilecontent.h"
 #include "tov/tovutility.h"
 
 namespace fs = std::filesystem;
@@ -71,10 +72,15 @@ int Console::InitDemo(CommandArguments& args)
             return Fail("--" + std::string(option.name) + " takes a count of 1 or more, not '" + *text + "'.");
         shape.*option.field = *count;
     }
+    const std::optional<std::string> sizeText = args.Value("datafile-size");
+    const std::optional<std::uint64_t> datafileSize = sizeText ? LumParseDataSize(*sizeText) : std::nullopt;
     if (const int bad = CheckArguments(args))
         return bad;
     if (const std::string problem = shape.Problem(); !problem.empty())
         return Fail(problem);
+    if (sizeText && !datafileSize)
+        return Fail("--datafile-size takes a size in bytes, or with K, M or G after it (such as 64M), not '" +
+                    *sizeText + "'.");
     if (LumInstance::Exists(m_instanceFolder)) {
         if (!fresh)
             return Fail("An instance already exists in " + m_instanceFolder +
@@ -85,6 +91,8 @@ int Console::InitDemo(CommandArguments& args)
     }
     m_session.reset();
     auto instance = LumInstance::CreateDemo(m_instanceFolder, name, shape);
+    if (datafileSize)
+        LumFillDatafiles(*instance, *datafileSize);
     m_out << "Created the demo instance " << instance->Name() << " in " << m_instanceFolder << ".\n";
     m_session = std::make_unique<CoMazSes>(LumRepository::LoadFromHome(), std::move(instance));
     return 0;

@@ -22,7 +22,7 @@ const std::map<std::string, Console::Command>& Console::Commands()
         {"init-demo",
          {&Console::InitDemo,
           "init-demo [--fresh] [--name NAME] [--tablespaces N] [--datafiles-per-tablespace M] [--groups G] "
-          "[--members-per-group K]",
+          "[--members-per-group K] [--datafile-size SIZE[K|M|G]]",
           "creates the demo instance (--fresh replaces an existing one); the counts make a big one"}},
         {"groups", {&Console::Groups, "groups", "lists the redo log groups with their size and member files"}},
         {"tablespaces", {&Console::Tablespaces, "tablespaces", "lists the tablespaces with their datafiles"}},

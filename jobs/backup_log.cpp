@@ -84,6 +84,12 @@ void BackupLog::Line(const std::string& text)
         m_problem = "The log '" + m_path + "' lost a line: " + std::strerror(errno) + ".";
 }
 
+void BackupLog::State(const std::string& text)
+{
+    Line("state: " + text);
+    m_progress.OnStateChange(text);
+}
+
 bool BackupLog::Close()
 {
     if (m_file) {

@@ -26,6 +26,8 @@ public:
     // Writes the line (a line break inside it is shown as " | "). A write that
     // fails is remembered and reported by Close, never lost in silence.
     void Line(const std::string& text);
+    // A state set or put back: logged as "state: text" and told to the progress.
+    void State(const std::string& text);
     // Syncs and closes; false (after noting why in Problem) when a line was lost.
     bool Close();
     const std::string& Problem() const { return m_problem; }

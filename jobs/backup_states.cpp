@@ -39,7 +39,7 @@ void BackupStates::Set(const std::string& key, std::vector<std::string> paramete
                        Undo undo)
 {
     RunKey(m_session, key, parameters);
-    m_log.Line("state: " + description);
+    m_log.State(description);
     m_set.push_back(std::move(undo));
 }
 
@@ -63,7 +63,7 @@ void BackupStates::BeginBackup(const std::string& tablespace)
 void BackupStates::Run(const Undo& undo)
 {
     RunKey(m_session, undo.key, undo.parameters);
-    m_log.Line("state: " + undo.description);
+    m_log.State(undo.description);
 }
 
 void BackupStates::PutBackLast()
@@ -84,7 +84,7 @@ std::vector<std::string> BackupStates::PutBackAll()
         } catch (const std::exception& refused) {
             const std::string problem = "could not be put back (" + undo.description + "): " + refused.what() +
                                         " Put it back by hand with the statement of " + undo.key + ".";
-            m_log.Line("state: " + problem);
+            m_log.State(problem);
             problems.push_back(problem);
         }
     }
@@ -105,14 +105,14 @@ void BackupStates::RecoverLeftStates(CoMazSes& session, BackupLog& log)
     const LumInstance::State state = instance.CurrentState();
     if (!state.open && state.process > 0) {
         RunKey(session, "OpenInstance", {});
-        log.Line("recovered: the instance was left closed by " + leftBy(state.process) + "; opened it again");
+        log.State("recovered: the instance was left closed by " + leftBy(state.process) + "; opened it again");
     }
     for (const LumInstance::Tablespace& tablespace : instance.Tablespaces()) {
         if (tablespace.status == "ONLINE" || tablespace.statusProcess <= 0)
             continue;
         const bool offline = tablespace.status == "OFFLINE";
         RunKey(session, offline ? "BringTablespaceOnline" : "EndTablespaceBackup", {tablespace.name});
-        log.Line("recovered: the tablespace " + tablespace.name + " was left " + (offline ? "offline" : "in backup") +
+        log.State("recovered: the tablespace " + tablespace.name + " was left " + (offline ? "offline" : "in backup") +
                  " by " + leftBy(tablespace.statusProcess) + "; " +
                  (offline ? "brought it online" : "ended its backup"));
     }
