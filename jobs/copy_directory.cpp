@@ -70,9 +70,14 @@ public:
         StreamedFile streamed;
         try {
             const std::string writing = "The copy of '" + file.path + "' to '" + part + "' failed";
-            streamed = StreamFile(source.Get(), file.path,
-                                  [&](const char* data, size_t size) { WriteAll(copy.Get(), data, size, writing); },
-                                  m_context);
+            EarlyWriteback writeback(copy.Get());
+            streamed = StreamFile(
+                source.Get(), file.path,
+                [&](const char* data, size_t size) {
+                    WriteAll(copy.Get(), data, size, writing);
+                    writeback.Wrote(size);
+                },
+                m_context);
             if (fsync(copy.Get()) != 0 || !copy.Close())
                 throw JobError::FromErrno(writing + " when it was written to the disk");
             RenameNoReplace(part, target);

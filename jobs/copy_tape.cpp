@@ -19,7 +19,10 @@
 
 namespace {
 
-constexpr int kBlockBytes = 10240;
+// A tape is written in the 10 KiB blocks every tar reads from a device; a
+// file or pipe takes larger ones (a whole number of those), for fewer writes.
+constexpr int kTapeBlockBytes = 10240;
+constexpr int kFileBlockBytes = 64 * kTapeBlockBytes;
 
 class TapeCopy : public CopyProcedureRun {
 public:
@@ -54,7 +57,7 @@ public:
         if (!m_archive)
             throw std::bad_alloc();
         if (archive_write_set_format_pax_restricted(m_archive) != ARCHIVE_OK ||
-            archive_write_set_bytes_per_block(m_archive, kBlockBytes) != ARCHIVE_OK ||
+            archive_write_set_bytes_per_block(m_archive, S_ISCHR(status.st_mode) ? kTapeBlockBytes : kFileBlockBytes) != ARCHIVE_OK ||
             archive_write_open_fd(m_archive, m_fd.Get()) != ARCHIVE_OK ||
             archive_write_set_bytes_in_last_block(m_archive, 0) != ARCHIVE_OK)
             Failed("could not be started");
@@ -68,11 +71,13 @@ public:
         if (fstat(source.Get(), &status) != 0)
             throw JobError::FromErrno("The datafile '" + file.path + "' cannot be examined");
         AddMember(file.stored, static_cast<std::uint64_t>(status.st_size), status.st_mtime);
+        EarlyWriteback writeback(m_fd.Get());
         const StreamedFile streamed = StreamFile(
             source.Get(), file.path,
             [&](const char* data, size_t size) {
                 if (archive_write_data(m_archive, data, size) != static_cast<la_ssize_t>(size))
                     Failed("lost part of '" + file.path + "'");
+                writeback.Wrote(size);
             },
             m_context);
         if (streamed.bytes != static_cast<std::uint64_t>(status.st_size))
@@ -87,10 +92,19 @@ public:
                             .size = streamed.bytes,
                             .sha256 = streamed.sha256,
                             .time = UtcTime()};
-        return std::async(std::launch::async, [entry] {
-            CheckSourceUnchanged(entry.source, entry.sha256);
-            return entry;
-        });
+        // As tar does, a source that changed while it was read shows in its
+        // times: hashing it once more would hold each tablespace's state for
+        // a second read of its last file. --verify compares the stream itself.
+        struct stat after {};
+        if (fstat(source.Get(), &after) != 0 || after.st_size != status.st_size ||
+            after.st_mtim.tv_sec != status.st_mtim.tv_sec || after.st_mtim.tv_nsec != status.st_mtim.tv_nsec ||
+            after.st_ctim.tv_sec != status.st_ctim.tv_sec || after.st_ctim.tv_nsec != status.st_ctim.tv_nsec)
+            throw JobError("The datafile '" + file.path + "' changed while it was being copied, so its copy is not a "
+                           "consistent image. Check that nothing writes to it during the backup, and run the backup "
+                           "again.");
+        std::promise<ManifestEntry> done;
+        done.set_value(entry);
+        return done.get_future();
     }
 
     std::string Complete(const Manifest& manifest) override

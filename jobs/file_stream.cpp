@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <vector>
 
 #include "jobs/sha256.h"
@@ -27,13 +28,36 @@ StreamedFile StreamFile(int fd, const std::string& path, const std::function<voi
             throw JobError::FromErrno("The datafile '" + path + "' could not be read");
         if (got == 0)
             break;
-        hash.Update(buffer.data(), static_cast<size_t>(got));
-        sink(buffer.data(), static_cast<size_t>(got));
+        // The piece is hashed on a second thread while it is written: both only read it.
+        std::future<void> hashed = std::async(std::launch::async, [&] { hash.Update(buffer.data(), static_cast<size_t>(got)); });
+        try {
+            sink(buffer.data(), static_cast<size_t>(got));
+        } catch (...) {
+            hashed.wait();
+            throw;
+        }
+        hashed.get();
         streamed.bytes += static_cast<std::uint64_t>(got);
         context.progress.OnBytes(static_cast<std::uint64_t>(got));
     }
     streamed.sha256 = hash.HexDigest();
     return streamed;
+}
+
+EarlyWriteback::EarlyWriteback(int fd) : m_fd(fd), m_from(lseek(fd, 0, SEEK_CUR)) {}
+
+void EarlyWriteback::Wrote(size_t bytes)
+{
+    constexpr std::uint64_t kEvery = 16 << 20;
+    m_pending += bytes;
+    if (m_pending < kEvery || m_from < 0)
+        return;
+    m_pending = 0;
+    const off_t to = lseek(m_fd, 0, SEEK_CUR);
+    // Only a hint: where it is not supported, the sync at the end does it all.
+    if (to > m_from)
+        sync_file_range(m_fd, m_from, to - m_from, SYNC_FILE_RANGE_WRITE);
+    m_from = to;
 }
 
 void WriteAll(int fd, const char* data, size_t size, const std::string& what)

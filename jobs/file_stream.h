@@ -3,6 +3,8 @@
 // while hashing it, writing all of a buffer, syncing a folder, and putting
 // a new file in place without ever replacing one.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,6 +21,19 @@ struct StreamedFile {
 // its size to the progress; sees a cancel request between two pieces.
 StreamedFile StreamFile(int fd, const std::string& path, const std::function<void(const char*, size_t)>& sink,
                         CopyContext& context);
+
+// Starts the disk writing what was written so far, every few MiB, without
+// waiting for it: the sync at the end of a file then finds little left.
+class EarlyWriteback {
+public:
+    explicit EarlyWriteback(int fd);
+    void Wrote(size_t bytes);
+
+private:
+    int m_fd;
+    off_t m_from = 0; // where the part not yet started begins
+    std::uint64_t m_pending = 0;
+};
 
 // Raises JobError("<what>: <reason>") when not all was written.
 void WriteAll(int fd, const char* data, size_t size, const std::string& what);
