@@ -135,6 +135,20 @@ TEST_F(FaultTest, ASourceChangedOrGoneDuringTheCopy)
         ExpectFailed(result, "indx02.dbf' changed while it was being copied", 2);
     }
     {
+        // A tape stream is checked by the source's times rather than a second read.
+        RecordingProgress progress;
+        std::string changing;
+        progress.onFileStart = [&](size_t index, const std::string& path) { changing = index == 1 ? path : ""; };
+        progress.onFirstBytes = [&] {
+            if (!changing.empty())
+                std::ofstream(changing, std::ios::in | std::ios::out | std::ios::binary) << "CHANGED";
+        };
+        const BackupResult result = Run(Definition("online", {"USERS", "INDX"}, CopyProcedure::ToTape,
+                                                   (Work() / "changed.tar").string()),
+                                        progress);
+        ExpectFailed(result, "indx01.dbf' changed while it was being copied", 1);
+    }
+    {
         RecordingProgress progress;
         progress.onFileStart = [&](size_t index, const std::string& path) {
             if (index == 1)
