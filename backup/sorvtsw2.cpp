@@ -16,6 +16,10 @@ using namespace sorvtsw;
 SorvTablespaceWizPage2::SorvTablespaceWizPage2(SorvTablespace* const tablespace)
     : KelPropertyPage(12556), m_tablespace(tablespace)
 {
+    RequireControls({{kAvailable, ControlKind::ListBox},
+                     {kAdd, ControlKind::PushButton},
+                     {kRemove, ControlKind::PushButton},
+                     {kChosen, ControlKind::ListBox}});
 }
 
 SorvTablespaceWizPage2::~SorvTablespaceWizPage2() = default;

@@ -1,14 +1,11 @@
 // The console's commands on the instance itself.
 
-#include <filesystem>
 #include <optional>
 #include <ostream>
 
 #include "console/console.h"
 #include "lumsql/datafilecontent.h"
 #include "tov/tovutility.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -21,7 +18,7 @@ std::string ByProcess(long long process)
 // The options of init-demo that size a generated instance; one row each.
 struct ShapeOption {
     const char* name;
-    long long LumInstance::DemoShape::* field;
+    long long LumInstance::DemoShape::*field;
 };
 constexpr ShapeOption kShapeOptions[] = {
     {"tablespaces", &LumInstance::DemoShape::tablespaces},
@@ -81,16 +78,14 @@ int Console::InitDemo(CommandArguments& args)
     if (sizeText && !datafileSize)
         return Fail("--datafile-size takes a size in bytes, or with K, M or G after it (such as 64M), not '" +
                     *sizeText + "'.");
-    if (LumInstance::Exists(m_instanceFolder)) {
-        if (!fresh)
-            return Fail("An instance already exists in " + m_instanceFolder +
-                        ". Use init-demo --fresh to replace it with a new demo instance.");
-        m_session.reset();
-        // Only a folder that holds an instance is ever removed.
-        fs::remove_all(m_instanceFolder);
-    }
+    const bool replacing = LumInstance::Exists(m_instanceFolder);
+    if (replacing && !fresh)
+        return Fail("An instance already exists in " + m_instanceFolder +
+                    ". Use init-demo --fresh to replace it with a new demo instance.");
+    // The session lets go of the old instance, so that its files can be swapped.
     m_session.reset();
-    auto instance = LumInstance::CreateDemo(m_instanceFolder, name, shape);
+    auto instance = replacing ? LumInstance::ReplaceWithDemo(m_instanceFolder, name, shape)
+                              : LumInstance::CreateDemo(m_instanceFolder, name, shape);
     if (datafileSize)
         LumFillDatafiles(*instance, *datafileSize);
     m_out << "Created the demo instance " << instance->Name() << " in " << m_instanceFolder << ".\n";
@@ -136,6 +131,8 @@ int Console::Journal(CommandArguments& args)
         m_out << "Nothing was sent to the instance yet.\n";
         return 0;
     }
+    if (const std::size_t forgotten = m_session->GetForgottenCount())
+        m_out << "(" << forgotten << " earlier actions are no longer kept.)\n";
     for (const LumJournalEntry& entry : m_session->GetJournal()) {
         const char* kind = entry.kind == LumJournalEntry::Kind::Data   ? "query"
                            : entry.kind == LumJournalEntry::Kind::Void ? "run"

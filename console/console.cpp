@@ -58,6 +58,9 @@ const std::map<std::string, Console::Command>& Console::Commands()
         {"verify-backup",
          {&Console::VerifyBackup, "verify-backup FOLDER | --tape DEVICE",
           "checks a backup run folder or tape stream against its manifest"}},
+        {"play",
+         {&Console::Play, "play FILE [--desktop headless|gui] [--instance FOLDER] [--transcript OUT]",
+          "plays a scenario of the console's windows and prints its transcript (docs/scenarios.md)"}},
     };
     return commands;
 }
@@ -66,12 +69,14 @@ int Console::Run(const std::vector<std::string>& args)
 {
     std::vector<std::string> words;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (words.empty() && args[i] == "--instance") {
-            if (i + 1 >= args.size())
-                return Fail("The option --instance needs a folder.");
-            m_instanceFolder = args[++i];
-        } else if (words.empty() && args[i].rfind("--instance=", 0) == 0) {
-            m_instanceFolder = args[i].substr(11);
+        std::string problem;
+        if (words.empty() && args[i].rfind("--instance", 0) == 0) {
+            const std::optional<std::string> folder = TakeOptionValue(args, i, "instance", problem);
+            if (!problem.empty())
+                return Fail(problem);
+            if (!folder)
+                return Fail("The word " + args[i] + " was not understood. Type help for the commands.");
+            m_instanceFolder = *folder;
         } else if (words.empty() && args[i] == "--trace") {
             // The launcher has already sent the trace to standard error.
         } else if (words.empty() && args[i] == "--version") {

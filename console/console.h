@@ -61,6 +61,7 @@ private:
     int AddMembers(CommandArguments& args);
     int DropGroup(CommandArguments& args);
     int Backup(CommandArguments& args);
+    int Play(CommandArguments& args);
     int AddMember(CommandArguments& args);
     int RenameMember(CommandArguments& args);
     int DropMember(CommandArguments& args);
@@ -72,6 +73,8 @@ private:
     // Shows the statement the group would send and, unless this is a dry
     // run, commits it and shows the groups as the instance now holds them.
     int ShowAndCommit(KelSessObject& object, bool dryRun);
+    // Hands the files to the group; the first name the group refuses is reported.
+    int AddMembersTo(SorvRedoLogGroup& group, const std::vector<std::string>& members);
     // Asks the object's drop question with the answer of --yes or --no.
     int AnswerAndDrop(KelSessObject& object, bool yes, bool no);
 

@@ -30,6 +30,10 @@ END_MESSAGE_MAP()
 SorvRedoLogMemberGeneralPage::SorvRedoLogMemberGeneralPage(SorvRedoLogMember* const member)
     : KelPropertyPage(12554), m_member(member)
 {
+    RequireControls({{IDC_REUSE, ControlKind::Radio},
+                     {IDC_NO_REUSE, ControlKind::Radio},
+                     {IDC_GROUPS, ControlKind::ComboBox},
+                     {IDC_MEMBER_NAME, ControlKind::Edit}});
 }
 
 SorvRedoLogMemberGeneralPage::~SorvRedoLogMemberGeneralPage() = default;

@@ -7,6 +7,7 @@
 // with the line number and the reason.
 
 #include <cstddef>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -46,12 +47,20 @@ inline constexpr int kBackupScriptLines = 10;
 // The name line 10 gives the procedure.
 std::string_view CopyProcedureName(CopyProcedure procedure);
 
-// Builds the bytes of a script line by line into one buffer, each line
-// ending in CR LF and every value copied as held. The three lists of lines
-// 6 to 8 are written element by element straight into the buffer: no
-// temporary string per element, and counts are formatted in place.
+// Builds the bytes of a script line by line, each line ending in CR LF and
+// every value copied as held. The three lists of lines 6 to 8 are written
+// element by element straight into the buffer: no temporary string per
+// element, and counts are formatted in place. With a sink, the bytes are
+// handed on in pieces of about a chunk as they are made, so that a long
+// script never stands whole in memory and the buffer stays in the cache.
 class BackupScriptText {
 public:
+    using Sink = std::function<void(std::string_view)>;
+    static constexpr std::size_t kChunkBytes = 256 * 1024;
+
+    BackupScriptText() = default;
+    explicit BackupScriptText(Sink sink, std::size_t chunk = kChunkBytes);
+
     void Reserve(std::size_t bytes) { m_bytes.reserve(bytes); }
 
     // Lines 1 to 3: the header, the instance's name, the connect template.
@@ -70,6 +79,10 @@ public:
     // Line 10: the procedure's name as it stands.
     void Procedure(std::string_view name);
 
+    // Hands what is held to the sink; call it once the last line is made.
+    void Flush();
+
+    // Without a sink: the whole script.
     const std::string& Bytes() const { return m_bytes; }
     std::string Take() { return std::move(m_bytes); }
 
@@ -83,13 +96,22 @@ public:
 private:
     void Line(std::string_view text);
     void EndLine() { m_bytes.append("\r\n", 2); }
+    void Spill()
+    {
+        if (m_sink && m_bytes.size() >= m_chunk)
+            Flush();
+    }
 
     std::string m_bytes;
+    Sink m_sink;
+    std::size_t m_chunk = kChunkBytes;
 };
 
 // The ten lines the wizard would write for this definition. Command words
 // are joined by one blank each, as a person types a command.
 std::string RenderBackupScript(const BackupDefinition& definition);
+// The same lines into text (which may hand them to a sink as they come).
+void RenderBackupScript(const BackupDefinition& definition, BackupScriptText& text);
 
 // Reads a script: lines end in CR LF (LF alone is accepted), exactly ten of
 // them. Lines 1 to 3 and 10 are plain text; lines 4 to 9 go through

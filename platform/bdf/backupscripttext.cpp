@@ -20,6 +20,20 @@ std::string_view CopyProcedureName(CopyProcedure procedure)
     return "CopyFilesToDirectory";
 }
 
+BackupScriptText::BackupScriptText(Sink sink, std::size_t chunk) : m_sink(std::move(sink)), m_chunk(chunk)
+{
+    // Room for a chunk and the element that fills it up.
+    m_bytes.reserve(chunk + chunk / 4);
+}
+
+void BackupScriptText::Flush()
+{
+    if (!m_sink || m_bytes.empty())
+        return;
+    m_sink(m_bytes);
+    m_bytes.clear();
+}
+
 void BackupScriptText::Line(std::string_view text)
 {
     m_bytes.append(text);
@@ -56,6 +70,7 @@ void BackupScriptText::Element(std::string_view value)
     m_bytes += '{';
     m_bytes.append(value);
     m_bytes.append("} ");
+    Spill();
 }
 
 void BackupScriptText::Count(std::size_t count)
@@ -65,6 +80,7 @@ void BackupScriptText::Count(std::size_t count)
     m_bytes += '{';
     m_bytes.append(digits, end);
     m_bytes.append("} ");
+    Spill();
 }
 
 void BackupScriptText::EndList()
@@ -89,6 +105,21 @@ void BackupScriptText::Procedure(std::string_view name) { Line(name); }
 
 std::string RenderBackupScript(const BackupDefinition& definition)
 {
+    std::size_t size = BackupScriptText::kFixedBytes + definition.instance.size() + definition.destination.size();
+    for (const std::string& word : definition.commandWords)
+        size += word.size() + 1;
+    for (const std::string& name : definition.tablespaces)
+        size += BackupScriptText::ElementBytes(name.size()) + BackupScriptText::kMaxCountBytes;
+    for (const std::string& name : definition.datafiles)
+        size += BackupScriptText::ElementBytes(name.size());
+    BackupScriptText text;
+    text.Reserve(size);
+    RenderBackupScript(definition, text);
+    return text.Take();
+}
+
+void RenderBackupScript(const BackupDefinition& definition, BackupScriptText& text)
+{
     std::string destination = definition.destination;
     if (definition.procedure == CopyProcedure::UsingCommand) {
         // The wizard holds a command as {{command}}, and line 9 braces it once more.
@@ -97,7 +128,6 @@ std::string RenderBackupScript(const BackupDefinition& definition)
             destination += (word ? " " : "") + definition.commandWords[word];
         destination += "}}";
     }
-    BackupScriptText text;
     text.Head(definition.instance);
     text.DatabaseState(definition.databaseUp ? "UP" : "DOWN");
     text.TablespaceState(definition.tablespacesOnline ? "ONLINE" : "OFFLINE");
@@ -115,5 +145,5 @@ std::string RenderBackupScript(const BackupDefinition& definition)
     text.EndList();
     text.Destination(destination);
     text.Procedure(CopyProcedureName(definition.procedure));
-    return text.Take();
+    text.Flush();
 }

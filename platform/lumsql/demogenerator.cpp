@@ -251,15 +251,15 @@ void InsertTablespaces(StatementCache& statements, const Plan& plan, const std::
 
 } // namespace
 
-void GenerateDemo(StatementCache& statements, const std::string& instanceFolder, const std::string& name,
-                  const LumInstance::DemoShape& shape)
+void GenerateDemo(StatementCache& statements, const std::string& buildFolder, const std::string& instanceFolder,
+                  const std::string& name, const LumInstance::DemoShape& shape)
 {
     if (const std::string problem = shape.Problem(); !problem.empty())
         Fail(problem);
     const Plan plan(shape);
     const std::string root = (fs::path(instanceFolder) / "datafiles").string();
     Prepared(statements, "INSERT INTO instance (name) VALUES (?1)").Bind(1, name).Run();
-    DatafileMaker files(plan, root, name);
+    DatafileMaker files(plan, (fs::path(buildFolder) / "datafiles").string(), name);
     files.Start();
     InsertGroups(statements, plan, shape);
     InsertTablespaces(statements, plan, root);

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 
+#include "dru/druname.h"
 #include "lumsql/dictionarydb.h"
+#include "lumsql/dictionaryfailure.h"
 #include "lumsql/demogenerator.h"
 #include "lumsql/dictionarylayout.h"
 #include "lumsql/logrules.h"
@@ -79,10 +81,7 @@ std::shared_ptr<LumInstance> LumInstance::Open(const std::string& folder)
     sqlite3* db = nullptr;
     const int opened = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     std::shared_ptr<LumInstance> instance(new LumInstance(NormalFolder(folder), db));
-    const auto damaged = [&](const std::string& what) {
-        Fail("The dictionary '" + path + "' cannot be used: " + what +
-             ". Restore it from a copy, or create a new instance with: sorvcon --instance <folder> init-demo.");
-    };
+    const auto damaged = [&](const std::string& what) { lumdb::RefuseDictionary(db, path, what); };
     if (opened != SQLITE_OK)
         damaged(db ? sqlite3_errmsg(db) : "it cannot be opened");
     sqlite3_busy_timeout(db, 2000);
@@ -121,8 +120,17 @@ std::shared_ptr<LumInstance> LumInstance::Open(const std::string& folder)
 std::shared_ptr<LumInstance> LumInstance::CreateDemo(const std::string& folder, const std::string& name,
                                                   const DemoShape& shape)
 {
+    return BuildDemo(folder, folder, name, shape);
+}
+
+std::shared_ptr<LumInstance> LumInstance::BuildDemo(const std::string& folder, const std::string& home,
+                                                    const std::string& name, const DemoShape& shape)
+{
     if (name.empty())
         Fail("A new instance needs a name. Give one, such as DEMO.");
+    if (!DruIsUsableName(name))
+        Fail("The instance name holds a control character, such as a line break or a tab. A name is one line of "
+             "text; give it without that character.");
     if (const std::string problem = shape.Problem(); !problem.empty())
         Fail(problem);
     std::error_code error;
@@ -155,7 +163,7 @@ std::shared_ptr<LumInstance> LumInstance::CreateDemo(const std::string& folder, 
         Exec(db, "PRAGMA journal_mode = MEMORY", "be set up");
         Exec(db, "BEGIN IMMEDIATE", "start the creation of the instance");
         lumdb::UpgradeLayout(db, 0);
-        lumdb::GenerateDemo(*instance->m_statements, instance->m_folder, name, shape);
+        lumdb::GenerateDemo(*instance->m_statements, folder, NormalFolder(home), name, shape);
         Exec(db, "COMMIT", "finish the creation of the instance");
         Exec(db, "PRAGMA journal_mode = DELETE", "be set up");
         Exec(db, "PRAGMA synchronous = FULL", "be set up");

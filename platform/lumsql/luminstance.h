@@ -90,6 +90,13 @@ public:
     // SYSTEM, USERS, TOOLS and a fourth one with one to three datafiles.
     static std::shared_ptr<LumInstance> CreateDemo(const std::string& folder, const std::string& name,
                                                    const DemoShape& shape = {});
+    // Replaces the instance in folder with a new demo instance. The folder
+    // must hold an instance that opens; the new one is built beside it and
+    // swapped in, and only what the old instance consists of (its dictionary
+    // and the datafiles it lists inside the folder) is removed. Whatever
+    // fails, the old instance is left as it was.
+    static std::shared_ptr<LumInstance> ReplaceWithDemo(const std::string& folder, const std::string& name,
+                                                        const DemoShape& shape = {});
     static bool Exists(const std::string& folder);
 
     ~LumInstance();
@@ -109,6 +116,10 @@ public:
 
 private:
     LumInstance(std::string folder, sqlite3* db);
+    // Creates the demo's files in folder, its datafiles recorded at their
+    // place below home, where they will be used.
+    static std::shared_ptr<LumInstance> BuildDemo(const std::string& folder, const std::string& home,
+                                                  const std::string& name, const DemoShape& shape);
 
     // Checks a query text once, when it is first prepared.
     static void CheckQueryText(const LumBoundQuery& query, sqlite3_stmt* stmt, const char* tail);
