@@ -141,6 +141,8 @@ int Console::Backup(CommandArguments& args)
     const std::optional<std::string> command = args.Value("command");
     const std::optional<std::string> script = args.Value("script");
     const std::optional<std::string> replace = args.Value("replace");
+    const bool run = args.Flag("run");
+    const bool verify = args.Flag("verify");
     if (const int bad = CheckArguments(args))
         return bad;
     if (mode != "up-online" && mode != "up-offline" && mode != "down")
@@ -214,5 +216,5 @@ int Console::Backup(CommandArguments& args)
         return Fail("The backup wizard did not finish; no script was written.");
     }
     m_out << "Backup script: " << tablespace.m_scriptFile.str() << '\n';
-    return 0;
+    return run ? RunBackupScriptFile(tablespace.m_scriptFile.str(), false, verify) : 0;
 }
