@@ -16,6 +16,13 @@
 
 #include "toolkit/trace.h"
 
+// The body this launcher loads: the command-line console unless the
+// program is built as another console (the graphical one).
+#ifndef SORV_BODY_LIBRARY
+#define SORV_BODY_LIBRARY "libsorvconsole.so"
+#define SORV_BODY_ENTRY "SorvConsoleMain"
+#endif
+
 int main(int argc, char** argv)
 {
     bool trace = false;
@@ -30,7 +37,7 @@ int main(int argc, char** argv)
 
     std::error_code error;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    const std::string body = (exe.parent_path().parent_path() / "lib" / "libsorvconsole.so").string();
+    const std::string body = (exe.parent_path().parent_path() / "lib" / SORV_BODY_LIBRARY).string();
     void* library = ::dlopen(body.c_str(), RTLD_NOW | RTLD_GLOBAL);
     if (!library) {
         std::fprintf(stderr, "error: the console cannot load %s: %s\nRebuild the console (scripts/run.sh).\n",
@@ -38,7 +45,7 @@ int main(int argc, char** argv)
         return 1;
     }
     using Entry = int (*)(int, char**);
-    auto entry = reinterpret_cast<Entry>(::dlsym(library, "SorvConsoleMain"));
+    auto entry = reinterpret_cast<Entry>(::dlsym(library, SORV_BODY_ENTRY));
     if (!entry) {
         std::fprintf(stderr, "error: %s is not the console's body: %s\n", body.c_str(), ::dlerror());
         return 1;

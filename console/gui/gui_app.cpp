@@ -1,0 +1,126 @@
+// sorvgui's body: the wx application, loaded by the launcher once the
+// trace is set up, as the command-line console's body is.
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/config.h>
+#include <wx/log.h>
+
+#include "console/gui/navigator.h"
+#include "wxdesk/wx_desktop.h"
+
+namespace {
+
+struct GuiOptions {
+    std::string instance;
+    std::string record;
+    std::string scenario;
+    bool version = false;
+    std::string problem;
+};
+
+GuiOptions ParseOptions(const std::vector<std::string>& args)
+{
+    GuiOptions options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)
+                options.problem = "The option " + arg + " needs a value.";
+            else
+                into = args[++i];
+        };
+        if (arg == "--instance")
+            value(options.instance);
+        else if (arg.rfind("--instance=", 0) == 0)
+            options.instance = arg.substr(11);
+        else if (arg == "--record")
+            value(options.record);
+        else if (arg == "--scenario")
+            value(options.scenario);
+        else if (arg == "--version")
+            options.version = true;
+        else if (arg == "--trace")
+            continue; // the launcher has already sent the trace to standard error
+        else
+            options.problem = "The word " + arg + " was not understood.";
+        if (!options.problem.empty())
+            break;
+    }
+    return options;
+}
+
+class GuiApp : public wxApp {
+public:
+    GuiApp(GuiOptions options) : m_options(std::move(options)) {}
+
+    bool OnInit() override
+    {
+        SetAppName("sorvgui");
+        SetAppDisplayName("SORV console");
+        // Errors reach standard error, never a dialog nobody asked for.
+        delete wxLog::SetActiveTarget(new wxLogStderr);
+        m_installed = ToolkitDesktop::Install(&m_desktop);
+        if (!m_options.record.empty()) {
+            m_record.open(m_options.record, std::ios::out | std::ios::trunc);
+            if (!m_record) {
+                std::cerr << "error: sorvgui cannot write " << m_options.record
+                          << ": check that its folder exists and is writable.\n";
+                return false;
+            }
+            m_record << "# recorded by sorvgui\n";
+            m_desktop.SetRecordHook([this](const TranscriptEntry& entry) {
+                const std::string prefix = "action: ";
+                if (entry.kind == TranscriptEntry::Kind::Note && entry.text.str().rfind(prefix, 0) == 0)
+                    m_record << entry.text.str().substr(prefix.size()) << '\n' << std::flush;
+            });
+        }
+        if (!m_options.scenario.empty()) {
+            std::cerr << "error: sorvgui cannot play " << m_options.scenario
+                      << " yet: play it with sorvcon play on the headless desktop.\n";
+            return false;
+        }
+        auto* frame = new NavigatorFrame(m_desktop);
+        frame->Show();
+        const std::string folder =
+            m_options.instance.empty() ? NavigatorFrame::DefaultInstanceFolder() : m_options.instance;
+        frame->OpenInstance(folder);
+        return true;
+    }
+
+    int OnExit() override
+    {
+        ToolkitDesktop::Install(m_installed);
+        return wxApp::OnExit();
+    }
+
+private:
+    GuiOptions m_options;
+    WxDesktop m_desktop;
+    ToolkitDesktop* m_installed = nullptr;
+    std::ofstream m_record;
+};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) int SorvGuiMain(int argc, char** argv)
+{
+    const GuiOptions options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!options.problem.empty()) {
+        std::cerr << "error: " << options.problem
+                  << "\nUsage: sorvgui [--instance FOLDER] [--record FILE] [--scenario FILE] [--version] [--trace]\n";
+        return 2;
+    }
+    if (options.version) {
+        std::cout << "sorvgui " << SORV_GUI_VERSION << '\n';
+        return 0;
+    }
+    wxApp::SetInstance(new GuiApp(options));
+    return wxEntry(argc, argv);
+}
