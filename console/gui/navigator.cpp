@@ -391,12 +391,13 @@ wxTreeItemId NavigatorFrame::Find(NodeKind kind, const std::string& key)
     return search(root);
 }
 
-bool NavigatorFrame::Select(NodeKind kind, const std::string& key)
+bool NavigatorFrame::Select(NodeKind kind, const std::string& key, bool add)
 {
     const wxTreeItemId item = Find(kind, key);
     if (!item.IsOk())
         return false;
-    m_tree->UnselectAll();
+    if (!add)
+        m_tree->UnselectAll();
     m_tree->SelectItem(item);
     m_tree->EnsureVisible(item);
     return true;

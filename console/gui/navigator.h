@@ -48,8 +48,9 @@ public:
 
     // The objects selected now, in tree order.
     std::vector<Node> Selection() const;
-    // Selects the item of kind and key (filling the tree down to it); false when there is none.
-    bool Select(NodeKind kind, const std::string& key);
+    // Selects the item of kind and key (filling the tree down to it), or
+    // adds it to the selection; false when there is none.
+    bool Select(NodeKind kind, const std::string& key, bool add = false);
     wxTreeCtrl* Tree() const { return m_tree; }
     wxListBox* Journal() const { return m_journal; }
     wxTextCtrl* Details() const { return m_details; }
