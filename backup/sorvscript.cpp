@@ -1,66 +1,87 @@
 // The backup script: ten lines that the job system runs later. Every value
 // stands as held; the finish step has refused those that could not.
 
-#include "backup/sorvreplacefile.h"
 #include "backup/sorvtablespace.h"
 #include "backup/sorvtsw5.h"
+#include "bdf/backupdefinition.h"
 #include "module/sorvcatch.h"
 #include "module/sorvsession.h"
+#include "toolkit/replacementfile.h"
 
 static const char THIS_FILE[] = "sorvtsw5";
+
+namespace {
+
+// The entries of the tablespace's list, first to last, one call each.
+template <class Visit> void ForEachEntry(const SorvTablespace& tablespace, Visit visit)
+{
+    for (POSITION pos = tablespace.m_tsEntryList.GetHeadPosition(); pos;)
+        visit(*static_cast<const SorvTsEntry*>(tablespace.m_tsEntryList.GetNext(pos)));
+}
+
+// The whole script in one buffer, sized first so that it grows only once
+// however many tablespaces and files it lists.
+std::string ScriptBytes(const SorvTablespace& tablespace, const DruString& sessionName, const DruString& destination)
+{
+    size_t size = BackupScriptText::kFixedBytes + sessionName.str().size() + tablespace.m_dbState.str().size() +
+                  tablespace.m_tsState.str().size() + destination.str().size() + tablespace.m_copyProc.str().size();
+    ForEachEntry(tablespace, [&size](const SorvTsEntry& entry) {
+        size += BackupScriptText::ElementBytes(entry.m_name.str().size()) + BackupScriptText::kMaxCountBytes;
+        for (int file = 0; file < entry.m_datafiles.GetSize(); ++file)
+            size += BackupScriptText::ElementBytes(entry.m_datafiles[file].str().size());
+    });
+
+    BackupScriptText text;
+    text.Reserve(size);
+    text.Head(sessionName.str());
+    text.DatabaseState(tablespace.m_dbState.str());
+    text.TablespaceState(tablespace.m_tsState.str());
+    text.BeginList();
+    ForEachEntry(tablespace, [&text](const SorvTsEntry& entry) { text.Element(entry.m_name.str()); });
+    text.EndList();
+    text.BeginList();
+    ForEachEntry(tablespace, [&text](const SorvTsEntry& entry) {
+        text.Count(static_cast<size_t>(entry.m_datafiles.GetSize()));
+    });
+    text.EndList();
+    text.BeginList();
+    ForEachEntry(tablespace, [&text](const SorvTsEntry& entry) {
+        for (int file = 0; file < entry.m_datafiles.GetSize(); ++file)
+            text.Element(entry.m_datafiles[file].str());
+    });
+    text.EndList();
+    text.Destination(destination.str());
+    text.Procedure(tablespace.m_copyProc.str());
+    return text.Take();
+}
+
+} // namespace
 
 int SorvTablespaceWizPage5::WriteBackupScript()
 {
     SorvTablespace& tablespace = *m_tablespace;
 
     // Everything is computed before the file is touched.
-    DruString tablespaces;
-    DruString counts;
-    DruString files;
-    for (POSITION pos = tablespace.m_tsEntryList.GetHeadPosition(); pos;) {
-        const auto* entry = static_cast<const SorvTsEntry*>(tablespace.m_tsEntryList.GetNext(pos));
-        tablespaces += "{" + entry->m_name + "} ";
-        DruString count;
-        count.Format("{%d} ", entry->m_datafiles.GetSize());
-        counts += count;
-        for (int file = 0; file < entry->m_datafiles.GetSize(); ++file)
-            files += "{" + entry->m_datafiles[file] + "} ";
-    }
     DruString sessionName;
     SorvSessionOf(tablespace).GetSessionName(sessionName);
-    const DruString dbState = "\"" + tablespace.m_dbState + "\"";
-    const DruString tsState = "{\\\"" + tablespace.m_tsState + "\\\"}";
-    const DruString destination =
-        tablespace.m_destination.IsEmpty() ? DruString("{\\\"\\\"}") : DruString("{" + tablespace.m_destination + "}");
-    const DruString copyProc = tablespace.m_copyProc;
-    const CString lines[] = {
-        "KX Wizard Backup Tcl Script Ver. 1.1",
-        sessionName,
-        "$QVS_USER/$QVS_PASSWORD@$QVS_SERVICE",
-        dbState,
-        tsState,
-        "{{ " + tablespaces + "}}",
-        "{{ " + counts + "}}",
-        "{{ " + files + "}}",
-        destination,
-        copyProc,
-    };
+    const std::string bytes = ScriptBytes(tablespace, sessionName, tablespace.m_destination);
 
     // The earlier script stays as it was unless the new one is complete.
-    SorvReplacementFile script(tablespace.m_scriptFile);
+    CReplacementFile script(tablespace.m_scriptFile);
     if (!script.Open()) {
         tablespace.ShowMessage(3006);
         return 0;
     }
     try {
-        for (const CString& line : lines)
-            script.WriteString((line + "\n").GetString());
+        // By length: no byte of a value can end the text early.
+        script.Write(bytes.data(), bytes.size());
         script.Commit();
     } catch (CFileException& e) {
         SORV_CHECK_CAUGHT(e, CFileException);
         // Gone before the person reads of it, whatever happens next.
         script.Discard();
-        tablespace.ShowMessage(3007);
+        // A refusal to put the file in place is no full disk.
+        tablespace.ShowMessage(e.m_cause == CFileException::accessDenied ? 3006 : 3007);
         return 0;
     }
     tablespace.ShowMessage(6000);

@@ -1,10 +1,18 @@
 #include "backup/sorvscriptvalue.h"
 
-bool SorvHasLineBreak(const CString& value) { return value.str().find_first_of("\r\n") != std::string::npos; }
+bool SorvHasControlCharacter(const CString& value)
+{
+    for (const char c : value.str()) {
+        const auto code = static_cast<unsigned char>(c);
+        if ((code < 0x20 && c != '\t') || code == 0x7f)
+            return true;
+    }
+    return false;
+}
 
 bool SorvIsBracedScriptValue(const CString& value)
 {
-    if (SorvHasLineBreak(value))
+    if (SorvHasControlCharacter(value))
         return false;
     const std::string& text = value.str();
     int depth = 0;

@@ -3,9 +3,11 @@
 // system reads a value between braces as Tcl does: its braces must pair up
 // (a brace right after a backslash does not count, and no closing brace
 // comes before its opening one), it must not end in a backslash that is not
-// itself escaped, and no value may break the script's lines.
+// itself escaped, and no value may hold a control character other than a
+// tab: a line break would break the script's lines, and a NUL or an escape
+// would reach the job system as something other than what the person saw.
 
 #include "toolkit/cstring.h"
 
-bool SorvHasLineBreak(const CString& value);
+bool SorvHasControlCharacter(const CString& value);
 bool SorvIsBracedScriptValue(const CString& value);

@@ -178,9 +178,9 @@ int SorvTablespaceWizPage5::CheckScriptValues()
     SorvTablespace& tablespace = *m_tablespace;
     DruString sessionName;
     SorvSessionOf(tablespace).GetSessionName(sessionName);
-    // The two lines that stand without braces need only stay one line each.
+    // The two lines that stand without braces need only hold plain text.
     for (const DruString* line : {&sessionName, &tablespace.m_copyProc}) {
-        if (SorvHasLineBreak(*line)) {
+        if (SorvHasControlCharacter(*line)) {
             tablespace.ShowMessage(3009, *line);
             return 0;
         }

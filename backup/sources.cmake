@@ -12,6 +12,5 @@ target_sources(sorv PRIVATE
   ${CMAKE_SOURCE_DIR}/backup/sorvtsw4.cpp
   ${CMAKE_SOURCE_DIR}/backup/sorvtsw5.cpp
   ${CMAKE_SOURCE_DIR}/backup/sorvscriptvalue.cpp
-  ${CMAKE_SOURCE_DIR}/backup/sorvreplacefile.cpp
   ${CMAKE_SOURCE_DIR}/backup/sorvscript.cpp
 )

@@ -53,3 +53,14 @@ std::string CommandArguments::Unread() const
     }
     return {};
 }
+
+std::optional<std::string> CommandArguments::Word()
+{
+    for (size_t i = 0; i < m_words.size(); ++i) {
+        if (!m_used.count(i) && m_words[i].rfind("--", 0) != 0) {
+            m_used.insert(i);
+            return m_words[i];
+        }
+    }
+    return std::nullopt;
+}

@@ -15,6 +15,9 @@ public:
     std::optional<std::string> Value(const std::string& name);
     std::vector<std::string> Values(const std::string& name);
 
+    // Takes the first word that is no option and no option's value yet.
+    std::optional<std::string> Word();
+
     // A text naming the first word no option took, or empty when all were read.
     std::string Unread() const;
     // A problem found while reading (an option without its value).

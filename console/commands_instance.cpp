@@ -1,12 +1,38 @@
 // The console's commands on the instance itself.
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 
 #include "console/console.h"
 #include "tov/tovutility.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The options of init-demo that size a generated instance; one row each.
+struct ShapeOption {
+    const char* name;
+    long long LumInstance::DemoShape::* field;
+};
+constexpr ShapeOption kShapeOptions[] = {
+    {"tablespaces", &LumInstance::DemoShape::tablespaces},
+    {"datafiles-per-tablespace", &LumInstance::DemoShape::datafilesPerTablespace},
+    {"groups", &LumInstance::DemoShape::groups},
+    {"members-per-group", &LumInstance::DemoShape::membersPerGroup},
+};
+
+// A positive decimal count, or nothing.
+std::optional<long long> Count(const std::string& text)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const long long value = std::stoll(text);
+    return value > 0 ? std::optional(value) : std::nullopt;
+}
+
+} // namespace
 
 std::string Console::DefaultInstanceFolder() const { return TovUtility::GetZunderHome().str() + "/instances/DEMO"; }
 
@@ -29,8 +55,20 @@ int Console::InitDemo(CommandArguments& args)
 {
     const bool fresh = args.Flag("fresh");
     const std::string name = args.Value("name").value_or("DEMO");
+    LumInstance::DemoShape shape;
+    for (const ShapeOption& option : kShapeOptions) {
+        const std::optional<std::string> text = args.Value(option.name);
+        if (!text)
+            continue;
+        const std::optional<long long> count = Count(*text);
+        if (!count)
+            return Fail("--" + std::string(option.name) + " takes a count of 1 or more, not '" + *text + "'.");
+        shape.*option.field = *count;
+    }
     if (const int bad = CheckArguments(args))
         return bad;
+    if (const std::string problem = shape.Problem(); !problem.empty())
+        return Fail(problem);
     if (LumInstance::Exists(m_instanceFolder)) {
         if (!fresh)
             return Fail("An instance already exists in " + m_instanceFolder +
@@ -40,7 +78,7 @@ int Console::InitDemo(CommandArguments& args)
         fs::remove_all(m_instanceFolder);
     }
     m_session.reset();
-    auto instance = LumInstance::CreateDemo(m_instanceFolder, name);
+    auto instance = LumInstance::CreateDemo(m_instanceFolder, name, shape);
     m_out << "Created the demo instance " << instance->Name() << " in " << m_instanceFolder << ".\n";
     m_session = std::make_unique<CoMazSes>(LumRepository::LoadFromHome(), std::move(instance));
     return 0;

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "console/tokenize.h"
+#include "console/version.h"
 #include "toolkit/exceptions.h"
 #include "tov/tovutility.h"
 
@@ -17,10 +18,12 @@ Console::~Console() { ToolkitDesktop::Install(m_previousDesktop); }
 const std::map<std::string, Console::Command>& Console::Commands()
 {
     static const std::map<std::string, Command> commands = {
-        {"help", {&Console::Help, "help", "lists the commands"}},
+        {"help", {&Console::Help, "help [COMMAND]", "lists the commands, or shows how to use one"}},
         {"init-demo",
-         {&Console::InitDemo, "init-demo [--fresh] [--name NAME]",
-          "creates the demo instance (--fresh replaces an existing one)"}},
+         {&Console::InitDemo,
+          "init-demo [--fresh] [--name NAME] [--tablespaces N] [--datafiles-per-tablespace M] [--groups G] "
+          "[--members-per-group K]",
+          "creates the demo instance (--fresh replaces an existing one); the counts make a big one"}},
         {"groups", {&Console::Groups, "groups", "lists the redo log groups with their size and member files"}},
         {"tablespaces", {&Console::Tablespaces, "tablespaces", "lists the tablespaces with their datafiles"}},
         {"journal", {&Console::Journal, "journal", "shows every action this console sent to the instance"}},
@@ -64,10 +67,16 @@ int Console::Run(const std::vector<std::string>& args)
             m_instanceFolder = args[i].substr(11);
         } else if (words.empty() && args[i] == "--trace") {
             // The launcher has already sent the trace to standard error.
+        } else if (words.empty() && args[i] == "--version") {
+            return Version();
+        } else if (words.empty() && args[i] == "--help") {
+            words.push_back("help");
         } else {
             words.push_back(args[i]);
         }
     }
+    if (!words.empty() && words[0] == "complete")
+        return Complete(std::vector<std::string>(words.begin() + 1, words.end()));
     if (m_instanceFolder.empty())
         m_instanceFolder = DefaultInstanceFolder();
     return words.empty() ? Prompt() : RunCommand(words);
@@ -137,11 +146,29 @@ int Console::Fail(const std::string& text)
 
 int Console::Help(CommandArguments& args)
 {
+    const std::optional<std::string> name = args.Word();
     if (const int bad = CheckArguments(args))
         return bad;
+    if (name) {
+        const auto found = Commands().find(*name);
+        if (found == Commands().end())
+            return Fail("There is no command " + *name + ". Type help for the commands.");
+        m_out << "Usage: sorvcon [--instance FOLDER] " << found->second.usage << '\n'
+              << "  " << found->second.summary << '\n'
+              << "See sorvcon(1) for each option.\n";
+        return 0;
+    }
     m_out << "Usage: sorvcon [--instance FOLDER] [--trace] [COMMAND [OPTIONS]]\n"
+             "       sorvcon --version\n"
              "Without a command the console reads commands at its prompt.\n\nCommands:\n";
     for (const auto& [name, command] : Commands())
         m_out << "  " << command.usage << "\n      " << command.summary << '\n';
+    m_out << "\nhelp COMMAND shows one command; sorvcon(1) describes them all.\n";
+    return 0;
+}
+
+int Console::Version()
+{
+    m_out << "sorvcon " << kSorvVersion << '\n';
     return 0;
 }

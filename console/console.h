@@ -49,6 +49,10 @@ private:
     int Fail(const std::string& text);
 
     int Help(CommandArguments& args);
+    int Version();
+    // The hidden helper of the shell completion: the words typed so far,
+    // the last one being completed; prints the candidates, one a line.
+    int Complete(const std::vector<std::string>& words);
     int InitDemo(CommandArguments& args);
     int Groups(CommandArguments& args);
     int Tablespaces(CommandArguments& args);

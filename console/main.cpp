@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "toolkit/file.h"
 #include "toolkit/trace.h"
 
 // The body this launcher loads: the command-line console unless the
@@ -25,6 +26,7 @@
 
 int main(int argc, char** argv)
 {
+    AfxIgnoreWriteSignals();
     bool trace = false;
     for (int i = 1; i < argc && argv[i][0] == '-'; ++i)
         trace = trace || std::strcmp(argv[i], "--trace") == 0;
@@ -37,10 +39,17 @@ int main(int argc, char** argv)
 
     std::error_code error;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    const std::string body = (exe.parent_path().parent_path() / "lib" / SORV_BODY_LIBRARY).string();
+    // Installed, the console's libraries sit in a private folder; the build
+    // tree keeps them in lib/ beside bin/.
+    const std::filesystem::path prefix = exe.parent_path().parent_path();
+    std::filesystem::path body = prefix / "lib" / "sorv" / SORV_BODY_LIBRARY;
+    if (!std::filesystem::exists(body, error))
+        body = prefix / "lib" / SORV_BODY_LIBRARY;
     void* library = ::dlopen(body.c_str(), RTLD_NOW | RTLD_GLOBAL);
     if (!library) {
-        std::fprintf(stderr, "error: the console cannot load %s: %s\nRebuild the console (scripts/run.sh).\n",
+        std::fprintf(stderr,
+                     "error: the console cannot load %s: %s\n"
+                     "Rebuild the console (scripts/run.sh), or reinstall its package.\n",
                      body.c_str(), ::dlerror());
         return 1;
     }

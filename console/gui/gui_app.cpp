@@ -13,6 +13,7 @@
 #include <wx/log.h>
 
 #include "console/gui/navigator.h"
+#include "console/version.h"
 #include "wxdesk/wx_desktop.h"
 
 namespace {
@@ -75,11 +76,8 @@ public:
                 return false;
             }
             m_record << "# recorded by sorvgui\n";
-            m_desktop.SetRecordHook([this](const TranscriptEntry& entry) {
-                const std::string prefix = "action: ";
-                if (entry.kind == TranscriptEntry::Kind::Note && entry.text.str().rfind(prefix, 0) == 0)
-                    m_record << entry.text.str().substr(prefix.size()) << '\n' << std::flush;
-            });
+            m_desktop.SetRecordHook(
+                [this](const UserAction& action) { m_record << action.Describe() << '\n' << std::flush; });
         }
         if (!m_options.scenario.empty()) {
             std::cerr << "error: sorvgui cannot play " << m_options.scenario
@@ -118,7 +116,7 @@ extern "C" __attribute__((visibility("default"))) int SorvGuiMain(int argc, char
         return 2;
     }
     if (options.version) {
-        std::cout << "sorvgui " << SORV_GUI_VERSION << '\n';
+        std::cout << "sorvgui " << kSorvVersion << '\n';
         return 0;
     }
     wxApp::SetInstance(new GuiApp(options));

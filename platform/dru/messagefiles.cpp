@@ -134,7 +134,7 @@ std::string Lower(std::string text)
 
 DruMessageFiles::Lookup DruMessageFiles::Find(unsigned number, const std::string& facility)
 {
-    const std::string home = TovUtility::GetZunderHome().str();
+    const std::string home = TovUtility::GetZunderDataHome().str();
     const std::string name = Lower(facility);
 
     std::lock_guard lock(CacheMutex());

@@ -24,6 +24,37 @@ KelResult Failure(unsigned number, KelResult::KelErrorCause cause)
 
 } // namespace
 
+struct KelFollowing::Link {
+    KelObject* object; // null once either side ended the connection
+    KelObject::ChangeListener changed;
+    KelObject::GoneListener gone;
+};
+
+KelFollowing& KelFollowing::operator=(KelFollowing&& other) noexcept
+{
+    if (this != &other) {
+        Disconnect();
+        m_link = std::move(other.m_link);
+    }
+    return *this;
+}
+
+KelFollowing::~KelFollowing() { Disconnect(); }
+
+void KelFollowing::Disconnect()
+{
+    if (!m_link)
+        return;
+    if (KelObject* object = m_link->object) {
+        m_link->object = nullptr;
+        auto& links = object->m_followers;
+        links.erase(std::remove(links.begin(), links.end(), m_link), links.end());
+    }
+    m_link.reset();
+}
+
+bool KelFollowing::IsConnected() const { return m_link && m_link->object; }
+
 KelObject::KelObject(KelType type) : m_type(type) {}
 
 KelObject::KelObject(const KelObject& other)
@@ -32,7 +63,32 @@ KelObject::KelObject(const KelObject& other)
 {
 }
 
-KelObject::~KelObject() = default;
+KelObject::~KelObject()
+{
+    m_hostFollowing.Disconnect();
+    // Every follower is cut off first, so that none told of the end can
+    // reach the object through another follower's connection.
+    const auto links = std::move(m_followers);
+    m_followers.clear();
+    for (const auto& link : links)
+        link->object = nullptr;
+    for (const auto& link : links) {
+        if (link->gone)
+            link->gone();
+    }
+}
+
+KelFollowing KelObject::Follow(ChangeListener changed, GoneListener gone)
+{
+    auto link = std::make_shared<KelFollowing::Link>(KelFollowing::Link{this, std::move(changed), std::move(gone)});
+    m_followers.push_back(link);
+    return KelFollowing(std::move(link));
+}
+
+void KelObject::SetChangeListener(ChangeListener listener)
+{
+    m_hostFollowing = listener ? Follow(std::move(listener)) : KelFollowing();
+}
 
 KelResult KelObject::FullInit(const DruString& name, unsigned flags) { return Init(name, flags); }
 
@@ -115,8 +171,12 @@ void KelObject::SetModified(int modified)
 
 void KelObject::NotifyChange() const
 {
-    if (m_listener)
-        m_listener(*this);
+    // A follower may end its own or another's connection while it is told.
+    const auto links = m_followers;
+    for (const auto& link : links) {
+        if (link->object == this && link->changed)
+            link->changed(*this);
+    }
 }
 
 KelSessObject::KelSessObject(KelType type) : KelObject(type) {}

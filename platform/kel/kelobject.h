@@ -4,6 +4,8 @@
 // KelSessObject. The virtual operations keep the framework's order.
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "kel/kelresult.h"
 #include "toolkit/cobject.h"
@@ -13,6 +15,29 @@ class CCmdUI;
 class COleDataObject;
 class CoMazSes;
 class KelPropertyPage;
+
+class KelObject;
+
+// One follower's connection to an object (a navigator, a sheet): it ends
+// when the follower drops it or when the object goes away, whichever comes
+// first, so neither side ever reaches for the other after it is gone.
+class KelFollowing {
+public:
+    KelFollowing() = default;
+    KelFollowing(KelFollowing&& other) noexcept = default;
+    KelFollowing& operator=(KelFollowing&& other) noexcept;
+    ~KelFollowing();
+
+    void Disconnect();
+    bool IsConnected() const;
+
+private:
+    friend class KelObject;
+    struct Link;
+    explicit KelFollowing(std::shared_ptr<Link> link) : m_link(std::move(link)) {}
+
+    std::shared_ptr<Link> m_link;
+};
 
 class KelObject : public CCmdTarget {
     DECLARE_DYNAMIC(KelObject)
@@ -67,22 +92,31 @@ public:
     int IsModified() const { return m_modified; }
     void SetModified(int modified);
 
-    // The host is told whenever the modified flag or the pending statement
-    // of the object changes.
+    // Followers are told whenever the modified flag or the pending statement
+    // of the object changes, and once when the object goes away (gone runs
+    // while it is being destroyed: forget it, do not call it). Any number
+    // may follow one object; each is told in the order it began.
     using ChangeListener = std::function<void(const KelObject&)>;
-    void SetChangeListener(ChangeListener listener) { m_listener = std::move(listener); }
+    using GoneListener = std::function<void()>;
+    [[nodiscard]] KelFollowing Follow(ChangeListener changed, GoneListener gone = {});
+    int GetFollowerCount() const { return static_cast<int>(m_followers.size()); }
+    // The host's own follower, held by the object; an empty listener ends it.
+    void SetChangeListener(ChangeListener listener);
 
 protected:
     void NotifyChange() const;
     void EndCreating() { m_creating = 0; }
 
 private:
+    friend class KelFollowing;
+
     KelType m_type;
     DruString m_name;
     int m_initialized = 0;
     int m_creating = 0;
     int m_modified = 0;
-    ChangeListener m_listener;
+    std::vector<std::shared_ptr<KelFollowing::Link>> m_followers;
+    KelFollowing m_hostFollowing;
 };
 
 class KelSessObject : public KelObject {

@@ -16,15 +16,29 @@ KelPropertySheet::KelPropertySheet(const CString& caption, CWnd* parent, UINT se
 {
 }
 
-KelPropertySheet::~KelPropertySheet() { StopFollowing(); }
+KelPropertySheet::~KelPropertySheet() = default;
 
-void KelPropertySheet::StopFollowing()
+void KelPropertySheet::StopFollowing() { m_following.Disconnect(); }
+
+void KelPropertySheet::ObjectChanged()
 {
-    // Only a sheet still following its object reaches for it: after a run
-    // the object may be gone before the sheet.
-    if (m_following && m_object)
-        m_object->SetChangeListener({});
-    m_following = false;
+    auto* sessionObject = m_properties && m_object && m_object->IsKindOf(RUNTIME_CLASS(KelSessObject))
+                              ? static_cast<KelSessObject*>(m_object)
+                              : nullptr;
+    if (sessionObject && sessionObject->GetSQLText() != m_shownPreview) {
+        m_shownPreview = sessionObject->GetSQLText();
+        ToolkitDesktop::Current().PreviewChanged(*this, m_shownPreview);
+    }
+}
+
+void KelPropertySheet::ObjectGone()
+{
+    // Nothing is left to commit or to show: the sheet closes as cancelled.
+    AfxTrace("The object of the property sheet \"%s\" went away; the sheet closes.\n",
+             GetWindowTextString().GetString());
+    m_object = nullptr;
+    if (IsOpen())
+        EndDialog(IDCANCEL);
 }
 
 bool KelPropertySheet::TakePages(KelObject* object)
@@ -49,6 +63,7 @@ bool KelPropertySheet::TakePages(KelObject* object)
         return false;
     }
     m_object = object;
+    m_following = object->Follow([this](const KelObject&) { ObjectChanged(); }, [this] { ObjectGone(); });
     for (auto& page : pages) {
         page->SetObject(object);
         AdoptPage(std::move(page));
@@ -76,18 +91,9 @@ bool KelPropertySheet::PrepareProperties(KelObject* object)
     if (!TakePages(object))
         return false;
     m_properties = true;
-    auto* sessionObject =
-        object->IsKindOf(RUNTIME_CLASS(KelSessObject)) ? static_cast<KelSessObject*>(object) : nullptr;
-    if (sessionObject) {
-        ToolkitDesktop::Current().PreviewChanged(*this, sessionObject->GetSQLText());
-        CString shown = sessionObject->GetSQLText();
-        object->SetChangeListener([this, sessionObject, shown](const KelObject&) mutable {
-            if (sessionObject->GetSQLText() != shown) {
-                shown = sessionObject->GetSQLText();
-                ToolkitDesktop::Current().PreviewChanged(*this, shown);
-            }
-        });
-        m_following = true;
+    if (object->IsKindOf(RUNTIME_CLASS(KelSessObject))) {
+        m_shownPreview = static_cast<KelSessObject*>(object)->GetSQLText();
+        ToolkitDesktop::Current().PreviewChanged(*this, m_shownPreview);
     }
     return true;
 }
@@ -96,7 +102,8 @@ int KelPropertySheet::DoProperties(KelObject* object)
 {
     if (!PrepareProperties(object))
         return IDCANCEL;
-    // However the run ends (a desktop may fail it), the object stops telling this sheet.
+    // However the run ends (a desktop may fail it), the object stops telling
+    // this sheet: after a run the object may be gone before the sheet.
     struct StopAtEnd {
         KelPropertySheet& sheet;
         ~StopAtEnd() { sheet.StopFollowing(); }

@@ -2,10 +2,9 @@
 // The console's property sheets: an object's pages as a wizard, or in tabs
 // with a live preview of the statement a commit would send.
 
+#include "kel/kelobject.h"
 #include "kel/kelresult.h"
 #include "toolkit/propertysheet.h"
-
-class KelObject;
 
 class KelPropertySheet : public CPropertySheet {
     DECLARE_DYNAMIC(KelPropertySheet)
@@ -31,6 +30,7 @@ public:
     bool PrepareWizard(KelObject* object);
     bool PrepareProperties(KelObject* object);
 
+    // The object shown; null once it has gone away (the sheet then closes).
     KelObject* GetSheetObject() const { return m_object; }
     // The failure of the last commit (success when none failed).
     const KelResult& GetLastCommitResult() const { return m_lastCommit; }
@@ -44,12 +44,15 @@ private:
     // Asks the object for its pages and hands each the object; false when a
     // page is missing.
     bool TakePages(KelObject* object);
-    // Removes the preview listener this sheet set on its object, if it did.
+    // Ends this sheet's connection to its object, if it still has one.
     void StopFollowing();
+    void ObjectChanged();
+    void ObjectGone();
 
     KelObject* m_object = nullptr;
     bool m_properties = false;
-    bool m_following = false; // the object's change listener is this sheet's
+    KelFollowing m_following;
+    CString m_shownPreview; // the statement the desktop was told last
     KelResult m_lastCommit;
 };
 

@@ -1,12 +1,13 @@
 #pragma once
 // The few pieces every part of the instance uses to talk to its dictionary:
-// refusals as the session's exception, and prepared statements that are
-// always finalized.
+// refusals as the session's exception, and its statements, prepared once
+// and kept by the instance.
 
 #include <sqlite3.h>
 
 #include <string>
 
+#include "lumsql/statementcache.h"
 #include "toolkit/exceptions.h"
 
 namespace lumdb {
@@ -26,15 +27,23 @@ inline void Exec(sqlite3* db, const char* sql, const std::string& doing)
         DictionaryFailed(db, doing);
 }
 
-// A prepared statement of the dictionary, finalized when it goes out of scope.
+// A statement of the dictionary, prepared on its first use and taken from
+// the instance's cache after that; given back when it goes out of scope.
 class Prepared {
 public:
-    Prepared(sqlite3* db, const std::string& sql) : m_db(db)
+    Prepared(StatementCache& cache, const std::string& sql) : m_db(cache.Db()), m_lease(cache.Find(sql))
     {
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &m_stmt, nullptr) != SQLITE_OK)
-            DictionaryFailed(db, "prepare \"" + sql + "\"");
+        if (m_lease)
+            return;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v3(m_db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                               nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            DictionaryFailed(m_db, "prepare \"" + sql + "\"");
+        }
+        m_lease = cache.Keep(sql, stmt);
+        m_stmt = stmt;
     }
-    ~Prepared() { sqlite3_finalize(m_stmt); }
     Prepared(const Prepared&) = delete;
     Prepared& operator=(const Prepared&) = delete;
 
@@ -63,6 +72,7 @@ public:
         while (Step()) {
         }
     }
+    sqlite3_stmt* Statement() const { return m_stmt; }
     long long Number(int column) const { return sqlite3_column_int64(m_stmt, column); }
     std::string Text(int column) const
     {
@@ -72,6 +82,7 @@ public:
 
 private:
     sqlite3* m_db;
-    sqlite3_stmt* m_stmt = nullptr;
+    StatementLease m_lease;
+    sqlite3_stmt* m_stmt = m_lease.get();
 };
 } // namespace lumdb

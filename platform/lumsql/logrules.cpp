@@ -26,7 +26,7 @@ std::string GroupList(const std::vector<long long>& groups)
 // checking every rule before it writes.
 class DictionaryEditor {
 public:
-    explicit DictionaryEditor(sqlite3* db) : m_db(db) {}
+    explicit DictionaryEditor(lumdb::StatementCache& statements) : m_statements(statements) {}
 
     void Apply(const LumStatement& statement)
     {
@@ -74,7 +74,7 @@ private:
             Fail("The size of a new redo log group must be positive, but it is " + std::to_string(statement.sizeKb) +
                  "K. Give a size such as SIZE 1024K. Nothing was changed.");
         // Reused files keep whatever they hold; the dictionary records no size for them.
-        Prepared insert(m_db, "INSERT INTO log_group (group_no, size_kb) VALUES (?1, ?2)");
+        Prepared insert(m_statements, "INSERT INTO log_group (group_no, size_kb) VALUES (?1, ?2)");
         insert.Bind(1, group).Bind(2, statement.reuse ? 0LL : statement.sizeKb).Run();
         InsertMembers(group, statement.members);
     }
@@ -97,8 +97,8 @@ private:
             Fail("The instance keeps at least two redo log groups and has only " + std::to_string(groups.size()) +
                  " (" + GroupList(groups) + "), so group " + std::to_string(group) +
                  " cannot be dropped. Add another group first. Nothing was changed.");
-        Prepared(m_db, "DELETE FROM log_member WHERE group_no = ?1").Bind(1, group).Run();
-        Prepared(m_db, "DELETE FROM log_group WHERE group_no = ?1").Bind(1, group).Run();
+        Prepared(m_statements, "DELETE FROM log_member WHERE group_no = ?1").Bind(1, group).Run();
+        Prepared(m_statements, "DELETE FROM log_group WHERE group_no = ?1").Bind(1, group).Run();
     }
 
     void RenameMember(const std::string& from, const std::string& to)
@@ -110,19 +110,19 @@ private:
         if (const auto group = GroupOfMember(to))
             Fail("The file '" + to + "' is already a member of redo log group " + std::to_string(*group) +
                  ". Choose a name that no member has. Nothing was changed.");
-        Prepared(m_db, "UPDATE log_member SET file_name = ?2 WHERE file_name = ?1").Bind(1, from).Bind(2, to).Run();
+        Prepared(m_statements, "UPDATE log_member SET file_name = ?2 WHERE file_name = ?1").Bind(1, from).Bind(2, to).Run();
     }
 
     void DropMember(const std::string& file)
     {
         const long long group = RequireMember(file);
-        Prepared count(m_db, "SELECT COUNT(*) FROM log_member WHERE group_no = ?1");
+        Prepared count(m_statements, "SELECT COUNT(*) FROM log_member WHERE group_no = ?1");
         count.Bind(1, group).Step();
         if (count.Number(0) <= 1)
             Fail("The file '" + file + "' is the only member of redo log group " + std::to_string(group) +
                  ", and a group keeps at least one member. Add another member to the group first, or drop the whole "
                  "group. Nothing was changed.");
-        Prepared(m_db, "DELETE FROM log_member WHERE file_name = ?1").Bind(1, file).Run();
+        Prepared(m_statements, "DELETE FROM log_member WHERE file_name = ?1").Bind(1, file).Run();
     }
 
     void CheckNewMembers(const std::vector<std::string>& members)
@@ -143,7 +143,7 @@ private:
     void InsertMembers(long long group, const std::vector<std::string>& members)
     {
         for (const std::string& file : members) {
-            Prepared insert(m_db, "INSERT INTO log_member (file_name, group_no, seq) "
+            Prepared insert(m_statements, "INSERT INTO log_member (file_name, group_no, seq) "
                                   "SELECT ?1, ?2, COALESCE(MAX(seq), 0) + 1 FROM log_member");
             insert.Bind(1, file).Bind(2, group).Run();
         }
@@ -151,7 +151,7 @@ private:
 
     bool GroupExists(long long group)
     {
-        Prepared query(m_db, "SELECT 1 FROM log_group WHERE group_no = ?1");
+        Prepared query(m_statements, "SELECT 1 FROM log_group WHERE group_no = ?1");
         return query.Bind(1, group).Step();
     }
 
@@ -175,7 +175,7 @@ private:
 
     std::optional<long long> GroupOfMember(const std::string& file)
     {
-        Prepared query(m_db, "SELECT group_no FROM log_member WHERE file_name = ?1");
+        Prepared query(m_statements, "SELECT group_no FROM log_member WHERE file_name = ?1");
         if (!query.Bind(1, file).Step())
             return std::nullopt;
         return query.Number(0);
@@ -184,7 +184,7 @@ private:
     std::vector<long long> Groups()
     {
         std::vector<long long> groups;
-        Prepared query(m_db, "SELECT group_no FROM log_group ORDER BY group_no");
+        Prepared query(m_statements, "SELECT group_no FROM log_group ORDER BY group_no");
         while (query.Step())
             groups.push_back(query.Number(0));
         return groups;
@@ -192,14 +192,17 @@ private:
 
     long long NextGroupNumber()
     {
-        Prepared query(m_db, "SELECT COALESCE(MAX(group_no), 0) + 1 FROM log_group");
+        Prepared query(m_statements, "SELECT COALESCE(MAX(group_no), 0) + 1 FROM log_group");
         query.Step();
         return query.Number(0);
     }
 
-    sqlite3* m_db;
+    lumdb::StatementCache& m_statements;
 };
 
 } // namespace
 
-void ApplyLogStatement(sqlite3* db, const LumStatement& statement) { DictionaryEditor(db).Apply(statement); }
+void ApplyLogStatement(lumdb::StatementCache& statements, const LumStatement& statement)
+{
+    DictionaryEditor(statements).Apply(statement);
+}

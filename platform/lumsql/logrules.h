@@ -5,6 +5,8 @@
 
 #include "lumsql/statementparser.h"
 
-struct sqlite3;
+namespace lumdb {
+class StatementCache;
+}
 
-void ApplyLogStatement(sqlite3* db, const LumStatement& statement);
+void ApplyLogStatement(lumdb::StatementCache& statements, const LumStatement& statement);

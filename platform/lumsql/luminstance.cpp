@@ -3,10 +3,12 @@
 #include <sqlite3.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "lumsql/dictionarydb.h"
+#include "lumsql/demogenerator.h"
+#include "lumsql/dictionarylayout.h"
 #include "lumsql/logrules.h"
+#include "lumsql/statementcache.h"
 #include "lumsql/statementparser.h"
 #include "toolkit/exceptions.h"
 
@@ -19,35 +21,7 @@ using lumdb::Prepared;
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
 constexpr const char* kDictionaryName = "dictionary.db";
-
-// The rules are checked by the instance itself, so that every refusal has
-// a description; the constraints only guard the file against other writers.
-constexpr const char* kSchema = R"(
-CREATE TABLE instance (
-    name TEXT NOT NULL CHECK (name <> '')
-);
-CREATE TABLE log_group (
-    group_no INTEGER PRIMARY KEY CHECK (group_no > 0),
-    size_kb INTEGER NOT NULL CHECK (size_kb >= 0)
-);
-CREATE TABLE log_member (
-    file_name TEXT PRIMARY KEY CHECK (file_name <> ''),
-    group_no INTEGER NOT NULL REFERENCES log_group (group_no),
-    seq INTEGER NOT NULL UNIQUE
-);
-CREATE INDEX log_member_by_group ON log_member (group_no, seq);
-CREATE TABLE tablespace (
-    name TEXT PRIMARY KEY CHECK (name <> ''),
-    seq INTEGER NOT NULL UNIQUE
-);
-CREATE TABLE datafile (
-    file_name TEXT PRIMARY KEY CHECK (file_name <> ''),
-    tablespace TEXT NOT NULL REFERENCES tablespace (name),
-    seq INTEGER NOT NULL UNIQUE
-);
-)";
 
 std::string DictionaryPath(const std::string& folder) { return (fs::path(folder) / kDictionaryName).string(); }
 
@@ -59,39 +33,34 @@ std::string NormalFolder(const std::string& folder)
     return path.string();
 }
 
-struct DemoTablespace {
-    const char* name;
-    std::vector<const char*> files;
-};
-
-const std::vector<DemoTablespace>& DemoTablespaces()
+// All steps or none: a dictionary that an upgrade left half done would be
+// neither layout.
+void UpgradeInPlace(sqlite3* db, const std::string& path, int version)
 {
-    static const std::vector<DemoTablespace> tablespaces = {
-        {"SYSTEM", {"system01.dbf", "system02.dbf"}},
-        {"USERS", {"users01.dbf"}},
-        {"TOOLS", {"tools01.dbf"}},
-        {"INDX", {"indx01.dbf", "indx02.dbf", "indx03.dbf"}},
-    };
-    return tablespaces;
-}
-
-void WriteDatafile(const std::string& path, const std::string& instance, const std::string& tablespace)
-{
-    std::string content = "SORV datafile\ninstance: " + instance + "\ntablespace: " + tablespace +
-                          "\nfile: " + fs::path(path).filename().string() + "\n";
-    while (content.size() < 512)
-        content += "................................................................\n";
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-    if (!out)
-        Fail("The datafile '" + path + "' could not be written. Check that the instance folder is writable.");
+    try {
+        Exec(db, "BEGIN IMMEDIATE", "start bringing its layout up to date");
+        lumdb::UpgradeLayout(db, version);
+        Exec(db, "COMMIT", "finish bringing its layout up to date");
+    } catch (const COleDispatchException& failure) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        Fail("The dictionary '" + path + "' has layout " + std::to_string(version) +
+             " and could not be brought up to layout " + std::to_string(lumdb::CurrentLayout()) + ": " +
+             failure.m_strDescription.str() + " Open it once with write access so that it is upgraded.");
+    }
 }
 
 } // namespace
 
-LumInstance::LumInstance(std::string folder, sqlite3* db) : m_folder(std::move(folder)), m_db(db) {}
+LumInstance::LumInstance(std::string folder, sqlite3* db)
+    : m_folder(std::move(folder)), m_db(db), m_statements(std::make_unique<lumdb::StatementCache>(db))
+{
+}
 
-LumInstance::~LumInstance() { sqlite3_close(m_db); }
+LumInstance::~LumInstance()
+{
+    m_statements.reset();
+    sqlite3_close(m_db);
+}
 
 bool LumInstance::Exists(const std::string& folder)
 {
@@ -126,9 +95,14 @@ std::shared_ptr<LumInstance> LumInstance::Open(const std::string& folder)
     sqlite3_finalize(stmt);
     if (version < 0)
         damaged(sqlite3_errmsg(db));
-    if (version != kSchemaVersion)
-        damaged("it is not a dictionary of this console (layout " + std::to_string(version) + ", expected " +
-                std::to_string(kSchemaVersion) + ")");
+    if (version < 1)
+        damaged("it is not a dictionary of this console (layout " + std::to_string(version) + ")");
+    if (version > lumdb::CurrentLayout())
+        Fail("The dictionary '" + path + "' has layout " + std::to_string(version) +
+             ", made by a newer console; this one knows layouts up to " + std::to_string(lumdb::CurrentLayout()) +
+             ". Open the instance with the newer console.");
+    if (version < lumdb::CurrentLayout())
+        UpgradeInPlace(db, path, version);
     stmt = nullptr;
     bool named = false;
     if (sqlite3_prepare_v2(db, "SELECT name FROM instance", -1, &stmt, nullptr) == SQLITE_OK &&
@@ -143,10 +117,13 @@ std::shared_ptr<LumInstance> LumInstance::Open(const std::string& folder)
     return instance;
 }
 
-std::shared_ptr<LumInstance> LumInstance::CreateDemo(const std::string& folder, const std::string& name)
+std::shared_ptr<LumInstance> LumInstance::CreateDemo(const std::string& folder, const std::string& name,
+                                                  const DemoShape& shape)
 {
     if (name.empty())
         Fail("A new instance needs a name. Give one, such as DEMO.");
+    if (const std::string problem = shape.Problem(); !problem.empty())
+        Fail(problem);
     std::error_code error;
     fs::create_directories(folder, error);
     if (error)
@@ -170,40 +147,17 @@ std::shared_ptr<LumInstance> LumInstance::CreateDemo(const std::string& folder, 
             Fail("The dictionary '" + path + "' could not be created: " + (db ? sqlite3_errmsg(db) : "out of memory") +
                  ". Choose a folder you can write to.");
         Exec(db, "PRAGMA foreign_keys = ON", "be set up");
+        // A dictionary that is not finished is removed below, so while it is
+        // made nothing needs to survive a crash; a big one is made in a
+        // fraction of the time.
+        Exec(db, "PRAGMA synchronous = OFF", "be set up");
+        Exec(db, "PRAGMA journal_mode = MEMORY", "be set up");
         Exec(db, "BEGIN IMMEDIATE", "start the creation of the instance");
-        Exec(db, kSchema, "be created");
-        Exec(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str(), "be created");
-        Prepared(db, "INSERT INTO instance (name) VALUES (?1)").Bind(1, name).Run();
-        long long memberSeq = 0;
-        for (long long group = 1; group <= 3; ++group) {
-            Prepared(db, "INSERT INTO log_group (group_no, size_kb) VALUES (?1, 1024)").Bind(1, group).Run();
-            for (const char suffix : {'a', 'b'}) {
-                const std::string file = "redo0" + std::to_string(group) + suffix + ".log";
-                Prepared(db, "INSERT INTO log_member (file_name, group_no, seq) VALUES (?1, ?2, ?3)")
-                    .Bind(1, file)
-                    .Bind(2, group)
-                    .Bind(3, ++memberSeq)
-                    .Run();
-            }
-        }
-        long long tablespaceSeq = 0;
-        long long datafileSeq = 0;
-        for (const DemoTablespace& tablespace : DemoTablespaces()) {
-            Prepared(db, "INSERT INTO tablespace (name, seq) VALUES (?1, ?2)")
-                .Bind(1, std::string(tablespace.name))
-                .Bind(2, ++tablespaceSeq)
-                .Run();
-            for (const char* file : tablespace.files) {
-                const std::string filePath = (fs::path(instance->m_folder) / "datafiles" / file).string();
-                WriteDatafile(filePath, name, tablespace.name);
-                Prepared(db, "INSERT INTO datafile (file_name, tablespace, seq) VALUES (?1, ?2, ?3)")
-                    .Bind(1, filePath)
-                    .Bind(2, std::string(tablespace.name))
-                    .Bind(3, ++datafileSeq)
-                    .Run();
-            }
-        }
+        lumdb::UpgradeLayout(db, 0);
+        lumdb::GenerateDemo(*instance->m_statements, instance->m_folder, name, shape);
         Exec(db, "COMMIT", "finish the creation of the instance");
+        Exec(db, "PRAGMA journal_mode = DELETE", "be set up");
+        Exec(db, "PRAGMA synchronous = FULL", "be set up");
     } catch (...) {
         // Leave no half-made dictionary behind, so that a second try can succeed.
         instance.reset();
@@ -215,43 +169,56 @@ std::shared_ptr<LumInstance> LumInstance::CreateDemo(const std::string& folder, 
     return instance;
 }
 
-std::vector<LumDataSet::Row> LumInstance::Query(const LumBoundQuery& query)
+void LumInstance::CheckQueryText(const LumBoundQuery& query, sqlite3_stmt* stmt, const char* tail)
 {
-    sqlite3_stmt* raw = nullptr;
-    const char* tail = nullptr;
-    if (sqlite3_prepare_v2(m_db, query.sql.c_str(), -1, &raw, &tail) != SQLITE_OK)
-        Fail("The query \"" + query.sql + "\" cannot be run on the dictionary: " + sqlite3_errmsg(m_db) +
-             ". Correct its entry in the SQL repository.");
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
     if (!stmt)
         Fail("The query \"" + query.sql + "\" is empty. Correct its entry in the SQL repository.");
     if (tail && std::string_view(tail).find_first_not_of(" \t\r\n;") != std::string_view::npos)
         Fail("The query \"" + query.sql +
              "\" holds more than one SQL statement. Correct its entry in the SQL repository.");
-    if (!sqlite3_stmt_readonly(stmt.get()))
+    if (!sqlite3_stmt_readonly(stmt))
         Fail("The query \"" + query.sql +
              "\" would change the dictionary, and a query only reads it. Correct its entry in the SQL repository.");
-    if (sqlite3_bind_parameter_count(stmt.get()) != static_cast<int>(query.values.size()))
-        Fail("The query \"" + query.sql + "\" takes " + std::to_string(sqlite3_bind_parameter_count(stmt.get())) +
+}
+
+std::vector<LumDataSet::Row> LumInstance::Query(const LumBoundQuery& query)
+{
+    lumdb::StatementLease lease = m_statements->Find(query.sql);
+    if (!lease) {
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v3(m_db, query.sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &raw, &tail) != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            Fail("The query \"" + query.sql + "\" cannot be run on the dictionary: " + sqlite3_errmsg(m_db) +
+                 ". Correct its entry in the SQL repository.");
+        }
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> checking(raw, sqlite3_finalize);
+        CheckQueryText(query, raw, tail);
+        // Only a text that passed is kept, so a bad one is refused every time.
+        lease = m_statements->Keep(query.sql, checking.release());
+    }
+    sqlite3_stmt* const stmt = lease.get();
+    if (sqlite3_bind_parameter_count(stmt) != static_cast<int>(query.values.size()))
+        Fail("The query \"" + query.sql + "\" takes " + std::to_string(sqlite3_bind_parameter_count(stmt)) +
              " values, but " + std::to_string(query.values.size()) +
              " were bound. Correct its entry in the SQL repository.");
     for (size_t i = 0; i < query.values.size(); ++i) {
         const LumBoundQuery::Value& value = query.values[i];
         const int index = static_cast<int>(i) + 1;
         if (value.isNumber)
-            sqlite3_bind_int64(stmt.get(), index, value.number);
+            sqlite3_bind_int64(stmt, index, value.number);
         else
-            sqlite3_bind_text(stmt.get(), index, value.text.data(), static_cast<int>(value.text.size()),
+            sqlite3_bind_text(stmt, index, value.text.data(), static_cast<int>(value.text.size()),
                               SQLITE_TRANSIENT);
     }
     std::vector<LumDataSet::Row> rows;
-    const int columns = sqlite3_column_count(stmt.get());
+    const int columns = sqlite3_column_count(stmt);
     int result = SQLITE_ROW;
-    while ((result = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    while ((result = sqlite3_step(stmt)) == SQLITE_ROW) {
         LumDataSet::Row& row = rows.emplace_back();
         for (int column = 0; column < columns; ++column) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), column));
-            row.emplace_back(text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt.get(), column)))
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+            row.emplace_back(text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, column)))
                                   : std::string());
         }
     }
@@ -264,10 +231,10 @@ std::vector<LumDataSet::Row> LumInstance::Query(const LumBoundQuery& query)
 void LumInstance::Execute(const std::string& statement)
 {
     const LumStatement parsed = ParseLumStatement(statement);
-    Exec(m_db, "BEGIN IMMEDIATE", "start a transaction");
+    Prepared(*m_statements, "BEGIN IMMEDIATE").Run();
     try {
-        ApplyLogStatement(m_db, parsed);
-        Exec(m_db, "COMMIT", "commit the statement");
+        ApplyLogStatement(*m_statements, parsed);
+        Prepared(*m_statements, "COMMIT").Run();
     } catch (...) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
@@ -277,12 +244,12 @@ void LumInstance::Execute(const std::string& statement)
 std::vector<LumInstance::LogGroup> LumInstance::LogGroups()
 {
     std::vector<LogGroup> groups;
-    Prepared query(m_db, "SELECT group_no, size_kb FROM log_group ORDER BY group_no");
+    Prepared query(*m_statements, "SELECT group_no, size_kb FROM log_group ORDER BY group_no");
     while (query.Step()) {
         LogGroup& group = groups.emplace_back();
         group.number = query.Number(0);
         group.sizeKb = query.Number(1);
-        Prepared members(m_db, "SELECT file_name FROM log_member WHERE group_no = ?1 ORDER BY seq");
+        Prepared members(*m_statements, "SELECT file_name FROM log_member WHERE group_no = ?1 ORDER BY seq");
         members.Bind(1, group.number);
         while (members.Step())
             group.members.push_back(members.Text(0));
@@ -293,14 +260,15 @@ std::vector<LumInstance::LogGroup> LumInstance::LogGroups()
 std::vector<LumInstance::Tablespace> LumInstance::Tablespaces()
 {
     std::vector<Tablespace> tablespaces;
-    Prepared query(m_db, "SELECT name FROM tablespace ORDER BY seq");
+    // One pass in order, rather than one lookup per tablespace.
+    Prepared query(*m_statements, "SELECT t.name, d.file_name FROM tablespace t "
+                                  "LEFT JOIN datafile d ON d.tablespace = t.name ORDER BY t.seq, d.seq");
     while (query.Step()) {
-        Tablespace& tablespace = tablespaces.emplace_back();
-        tablespace.name = query.Text(0);
-        Prepared files(m_db, "SELECT file_name FROM datafile WHERE tablespace = ?1 ORDER BY seq");
-        files.Bind(1, tablespace.name);
-        while (files.Step())
-            tablespace.datafiles.push_back(files.Text(0));
+        std::string name = query.Text(0);
+        if (tablespaces.empty() || tablespaces.back().name != name)
+            tablespaces.push_back({.name = std::move(name), .datafiles = {}});
+        if (sqlite3_column_type(query.Statement(), 1) != SQLITE_NULL)
+            tablespaces.back().datafiles.push_back(query.Text(1));
     }
     return tablespaces;
 }

@@ -30,6 +30,25 @@
 #include "lumsql/lumrepository.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
+namespace lumdb {
+class StatementCache;
+}
+
+// The size of a demo instance. The default is the small demo below; any
+// other shape is a generated one for trying scale: tablespace 1 is
+// SYSTEM, the rest TS000002 and on, each with the same number of
+// datafiles, which are empty files so that a big instance costs no disk.
+struct LumDemoShape {
+    long long tablespaces = 0;            // 0: SYSTEM, USERS, TOOLS, INDX
+    long long datafilesPerTablespace = 0; // 0: one to three, as the demo has them
+    long long groups = 3;
+    long long membersPerGroup = 2;
+
+    bool IsSmallDemo() const;
+    // Empty when the shape can be made, else what is wrong and what to give.
+    std::string Problem() const;
+};
 
 class LumInstance {
 public:
@@ -43,13 +62,16 @@ public:
         std::vector<std::string> datafiles; // paths as the dictionary holds them
     };
 
+    using DemoShape = LumDemoShape;
+
     // Opens an existing instance; a missing or damaged folder raises
     // COleDispatchException.
     static std::shared_ptr<LumInstance> Open(const std::string& folder);
     // Creates the demo instance in folder (which must not hold one yet):
     // log groups 1 to 3 of 1024 K with two members each, tablespaces
     // SYSTEM, USERS, TOOLS and a fourth one with one to three datafiles.
-    static std::shared_ptr<LumInstance> CreateDemo(const std::string& folder, const std::string& name);
+    static std::shared_ptr<LumInstance> CreateDemo(const std::string& folder, const std::string& name,
+                                                   const DemoShape& shape = {});
     static bool Exists(const std::string& folder);
 
     ~LumInstance();
@@ -68,7 +90,11 @@ public:
 private:
     LumInstance(std::string folder, sqlite3* db);
 
+    // Checks a query text once, when it is first prepared.
+    static void CheckQueryText(const LumBoundQuery& query, sqlite3_stmt* stmt, const char* tail);
+
     std::string m_folder;
     std::string m_name;
     sqlite3* m_db = nullptr;
+    std::unique_ptr<lumdb::StatementCache> m_statements; // finalized before m_db is closed
 };

@@ -209,8 +209,8 @@ public:
         std::error_code error;
         if (!std::filesystem::is_regular_file(m_path, error))
             Fail("The SQL repository '" + m_path +
-                 "' does not exist. Check that the console's home (ZUNDER_HOME) holds sql/lumsql.rep, or reinstall the "
-                 "console.");
+                 "' does not exist. Check that the console's data folder (ZUNDER_HOME, or share/sorv of the "
+                 "installation) holds sql/lumsql.rep, or reinstall the console.");
         std::ifstream in(m_path, std::ios::binary);
         if (!in)
             Fail("The SQL repository '" + m_path + "' cannot be read. Check its permissions.");
@@ -350,7 +350,7 @@ std::shared_ptr<const LumRepository> LumRepository::LoadFile(const std::string& 
 
 std::shared_ptr<const LumRepository> LumRepository::LoadFromHome() { return LoadFile(HomePath()); }
 
-std::string LumRepository::HomePath() { return TovUtility::GetZunderHome().str() + "/sql/lumsql.rep"; }
+std::string LumRepository::HomePath() { return TovUtility::GetZunderDataHome().str() + "/sql/lumsql.rep"; }
 
 const LumRepositoryEntry* LumRepository::Find(const CString& key) const
 {

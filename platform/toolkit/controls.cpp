@@ -34,10 +34,46 @@ int SelectionAfterDelete(int selection, int index)
     return selection > index ? selection - 1 : selection;
 }
 
+using Change = WindowObserver::Change;
+
+// Tells the observers of a list what an edit of its items changed.
+class ListEdit {
+public:
+    ListEdit(CWnd& list, const int& selection) : m_list(list), m_selection(selection), m_before(selection) {}
+    ~ListEdit()
+    {
+        m_list.Changed(Change::Items);
+        if (m_selection != m_before)
+            m_list.Changed(Change::Selection);
+    }
+    ListEdit(const ListEdit&) = delete;
+    ListEdit& operator=(const ListEdit&) = delete;
+
+private:
+    CWnd& m_list;
+    const int& m_selection;
+    int m_before;
+};
+
 } // namespace
+
+void CListBox::SelectionSet(int before)
+{
+    if (m_selection != before)
+        Changed(Change::Selection);
+}
+
+void CComboBox::Shown(int before, const CString& textBefore)
+{
+    if (m_selection != before)
+        Changed(Change::Selection);
+    if (m_text != textBefore)
+        Changed(Change::Text);
+}
 
 int CListBox::AddString(const CString& item)
 {
+    const ListEdit edit(*this, m_selection);
     if (!m_sorted) {
         m_items.push_back(item);
         return GetCount() - 1;
@@ -53,6 +89,7 @@ int CListBox::AddString(const CString& item)
 
 int CListBox::InsertString(int index, const CString& item)
 {
+    const ListEdit edit(*this, m_selection);
     if (index < 0 || index > GetCount())
         index = GetCount();
     m_items.insert(m_items.begin() + index, item);
@@ -66,6 +103,7 @@ int CListBox::DeleteString(UINT index)
     const int at = static_cast<int>(index);
     if (!InRange(at, m_items.size()))
         return LB_ERR;
+    const ListEdit edit(*this, m_selection);
     m_items.erase(m_items.begin() + at);
     m_selection = SelectionAfterDelete(m_selection, at);
     return GetCount();
@@ -73,12 +111,11 @@ int CListBox::DeleteString(UINT index)
 
 int CListBox::SetCurSel(int index)
 {
-    if (!InRange(index, m_items.size())) {
-        m_selection = -1;
-        return LB_ERR;
-    }
-    m_selection = index;
-    return index;
+    const int before = m_selection;
+    const bool inRange = InRange(index, m_items.size());
+    m_selection = inRange ? index : -1;
+    SelectionSet(before);
+    return inRange ? index : LB_ERR;
 }
 
 int CListBox::GetText(int index, CString& text) const
@@ -103,6 +140,7 @@ int CListBox::GetTextLen(int index) const
 
 void CListBox::ResetContent()
 {
+    const ListEdit edit(*this, m_selection);
     m_items.clear();
     m_selection = -1;
 }
@@ -114,6 +152,7 @@ int CListBox::FindStringExact(int startAfter, const CString& text) const
 
 int CComboBox::AddString(const CString& item)
 {
+    const ListEdit edit(*this, m_selection);
     m_items.push_back(item);
     return GetCount() - 1;
 }
@@ -123,30 +162,37 @@ int CComboBox::DeleteString(UINT index)
     const int at = static_cast<int>(index);
     if (!InRange(at, m_items.size()))
         return CB_ERR;
+    const int before = m_selection;
+    const CString textBefore = m_text;
     m_items.erase(m_items.begin() + at);
     m_selection = SelectionAfterDelete(m_selection, at);
     m_text = m_selection >= 0 ? m_items[static_cast<size_t>(m_selection)] : CString();
+    Changed(Change::Items);
+    Shown(before, textBefore);
     return GetCount();
 }
 
 void CComboBox::ResetContent()
 {
+    const int before = m_selection;
+    const CString textBefore = m_text;
     m_items.clear();
     m_selection = -1;
     m_text.Empty();
+    Changed(Change::Items);
+    Shown(before, textBefore);
 }
 
 int CComboBox::SetCurSel(int index)
 {
-    if (!InRange(index, m_items.size())) {
-        m_selection = -1;
-        m_text.Empty();
-        return CB_ERR;
-    }
-    m_selection = index;
+    const int before = m_selection;
+    const CString textBefore = m_text;
+    const bool inRange = InRange(index, m_items.size());
+    m_selection = inRange ? index : -1;
     // A drop-down list shows its selected item.
-    m_text = m_items[static_cast<size_t>(index)];
-    return index;
+    m_text = inRange ? m_items[static_cast<size_t>(index)] : CString();
+    Shown(before, textBefore);
+    return inRange ? index : CB_ERR;
 }
 
 int CComboBox::GetLBText(int index, CString& text) const

@@ -44,6 +44,9 @@ public:
     bool Notifies() const { return m_notify; }
 
 private:
+    // Tells the observers when the selection moved from before.
+    void SelectionSet(int before);
+
     bool m_sorted;
     std::vector<CString> m_items;
     int m_selection = -1;
@@ -63,6 +66,9 @@ public:
     int FindStringExact(int startAfter, const CString& text) const;
 
 private:
+    // Tells the observers what moved since before: the selection, the text shown.
+    void Shown(int before, const CString& textBefore);
+
     std::vector<CString> m_items;
     int m_selection = -1;
 };

@@ -1,14 +1,18 @@
 #include "toolkit/desktop.h"
 
+#include "toolkit/propertypage.h"
+
 namespace {
 ToolkitDesktop* g_current = nullptr;
 }
 
 ToolkitDesktop::~ToolkitDesktop() = default;
 
-void ToolkitDesktop::PageShown(CPropertySheet&, CPropertyPage&) {}
-void ToolkitDesktop::WizardButtonsChanged(CPropertySheet&, unsigned long) {}
-void ToolkitDesktop::PreviewChanged(CPropertySheet&, const CString&) {}
+void ToolkitDesktop::PageShown(CPropertySheet&, CPropertyPage& page) { m_recorder.PageShown(page.GetDialogId()); }
+
+void ToolkitDesktop::WizardButtonsChanged(CPropertySheet&, unsigned long buttons) { m_recorder.WizardButtons(buttons); }
+
+void ToolkitDesktop::PreviewChanged(CPropertySheet&, const CString& statement) { m_recorder.Preview(statement); }
 
 ToolkitDesktop& ToolkitDesktop::Current()
 {

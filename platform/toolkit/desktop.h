@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "toolkit/cstring.h"
+#include "toolkit/transcript.h"
 #include "toolkit/wintypes.h"
 
 class CPropertySheet;
@@ -32,16 +33,25 @@ public:
     // Shows the open or save dialog; IDOK with the path set, or IDCANCEL.
     virtual int RunFileDialog(CFileDialog& dialog) = 0;
 
-    // What a sheet tells the desktop showing it.
+    // What a sheet tells the desktop showing it; by default each lands in
+    // the transcript.
     virtual void PageShown(CPropertySheet& sheet, CPropertyPage& page);
     virtual void WizardButtonsChanged(CPropertySheet& sheet, unsigned long buttons);
     // The statement a property sheet's object would send.
     virtual void PreviewChanged(CPropertySheet& sheet, const CString& statement);
 
+    // Everything this desktop showed and every action it took, in the one
+    // form all desktops share.
+    DesktopTranscript& Recorder() { return m_recorder; }
+    const DesktopTranscript& Recorder() const { return m_recorder; }
+
     // The desktop in charge; raises DesktopError when none is installed.
     static ToolkitDesktop& Current();
     // Makes desktop current (null: none) and returns the one it replaces.
     static ToolkitDesktop* Install(ToolkitDesktop* desktop);
+
+private:
+    DesktopTranscript m_recorder;
 };
 
 // Installs a desktop for a scope and puts the previous one back after it.

@@ -1,6 +1,7 @@
 #include "toolkit/file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +79,12 @@ namespace {
 
 } // namespace
 
+void AfxIgnoreWriteSignals()
+{
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
 CFile::~CFile() = default;
 
 BOOL CFile::GetStatus(LPCTSTR path, CFileStatus& status)
@@ -122,6 +129,18 @@ void CFile::Remove(LPCTSTR path)
 {
     if (::unlink(path) != 0)
         Throw(errno, path);
+}
+
+void CFile::SyncFolder(LPCTSTR path)
+{
+    const int folder = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        Throw(errno, path);
+    // Some file systems cannot sync a folder (EINVAL): there is nothing to commit.
+    const int failure = ::fsync(folder) != 0 && errno != EINVAL ? errno : 0;
+    ::close(folder);
+    if (failure)
+        Throw(failure, path);
 }
 
 CStdioFile::~CStdioFile() { Abort(); }
@@ -186,6 +205,15 @@ void CStdioFile::WriteString(LPCTSTR text)
             Fail(errno);
         start = end + 1;
     }
+}
+
+void CStdioFile::Write(const void* data, size_t size)
+{
+    if (!m_stream)
+        Fail(EBADF);
+    errno = 0;
+    if (size && std::fwrite(data, 1, size, m_stream) != size)
+        Fail(errno);
 }
 
 void CStdioFile::Close()

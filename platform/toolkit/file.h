@@ -48,6 +48,13 @@ public:
     CString m_strFileName;
 };
 
+// For a program's start: a write to a pipe whose reader has gone (SIGPIPE)
+// or past the file-size limit (SIGXFSZ) then fails with EPIPE or EFBIG, as
+// every other refused write does, instead of killing the program before it
+// can say so or clean up. A program that starts others should give them
+// back the default dispositions.
+void AfxIgnoreWriteSignals();
+
 struct CFileStatus {
     std::time_t m_mtime = 0;
     std::time_t m_atime = 0;
@@ -93,6 +100,8 @@ public:
     // Puts oldName in the place of newName (an existing newName is replaced at once).
     static void Rename(LPCTSTR oldName, LPCTSTR newName);
     static void Remove(LPCTSTR path);
+    // Commits a folder's entries (a rename, a new file) to the disk.
+    static void SyncFolder(LPCTSTR path);
 };
 
 class CStdioFile : public CFile {
@@ -106,8 +115,10 @@ public:
     // one unless modeNoTruncate). FALSE on failure, with error filled when
     // given; a pipe that nobody reads fails at once instead of waiting.
     BOOL Open(LPCTSTR path, unsigned flags, CFileException* error = nullptr);
-    // Writes the text; in text mode each "\n" becomes CR LF.
+    // Writes the text up to its NUL; in text mode each "\n" becomes CR LF.
     void WriteString(LPCTSTR text);
+    // Writes size bytes as they are, in either mode.
+    void Write(const void* data, size_t size);
     // Flushes, commits the data to the disk and closes.
     void Close();
     // Closes without reporting errors.

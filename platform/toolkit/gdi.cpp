@@ -191,4 +191,10 @@ BOOL CDC::DeleteDC()
 
 CPaintDC::CPaintDC(CWnd* window) : m_window(window) { AttachToWindow(window); }
 
-CPaintDC::~CPaintDC() { DeleteDC(); }
+CPaintDC::~CPaintDC()
+{
+    DeleteDC();
+    // What was painted is shown once the paint ends, as one change.
+    if (m_window)
+        m_window->Changed(WindowObserver::Change::Surface);
+}

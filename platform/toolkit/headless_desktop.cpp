@@ -2,86 +2,18 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sstream>
 
 #include "toolkit/filedialog.h"
 #include "toolkit/userinput.h"
 
-namespace {
-
-const char* ButtonName(CPropertySheet::Button button)
-{
-    switch (button) {
-    case CPropertySheet::Button::Back:
-        return "Back";
-    case CPropertySheet::Button::Next:
-        return "Next";
-    case CPropertySheet::Button::Finish:
-        return "Finish";
-    case CPropertySheet::Button::Cancel:
-        return "Cancel";
-    case CPropertySheet::Button::OK:
-        return "OK";
-    case CPropertySheet::Button::Apply:
-        return "Apply";
-    }
-    return "?";
-}
-
-std::string ButtonsText(unsigned long buttons)
-{
-    std::string text;
-    const std::pair<unsigned long, const char*> names[] = {
-        {PSWIZB_BACK, "Back"}, {PSWIZB_NEXT, "Next"}, {PSWIZB_FINISH, "Finish"}};
-    for (const auto& [flag, name] : names) {
-        if (buttons & flag)
-            text += text.empty() ? name : std::string(" ") + name;
-    }
-    return text.empty() ? "none" : text;
-}
-
-} // namespace
-
-std::string UserAction::Describe() const
-{
-    const std::string target = std::string(" ").append(std::to_string(id));
-    switch (type) {
-    case Type::Type:
-        return "type \"" + text.str() + "\" into" + target;
-    case Type::Replace:
-        return "replace the text of" + target + " with \"" + text.str() + "\"";
-    case Type::Click:
-        return "click" + target;
-    case Type::Select:
-        return "select entry " + std::to_string(index) + " of" + target;
-    case Type::DoubleClick:
-        return "double-click entry " + std::to_string(index) + " of" + target;
-    case Type::CancelSelection:
-        return "cancel the selection of" + target;
-    case Type::Focus:
-        return "move the focus to" + target;
-    case Type::Choose:
-        return "choose button " + std::to_string(index) + " of" + target;
-    case Type::Press:
-        return std::string("press ") + ButtonName(button);
-    case Type::Tab:
-        return "show page " + std::to_string(index);
-    case Type::Paint:
-        return "repaint";
-    case Type::Answer:
-        return "answer " + std::to_string(index);
-    case Type::PickFile:
-        return "pick the file " + text.str();
-    case Type::CancelFile:
-        return "cancel the file dialog";
-    }
-    return "?";
-}
-
 HeadlessDesktop::~HeadlessDesktop() = default;
 
-UserAction HeadlessDesktop::NextAction(const std::string& waitingFor)
+UserAction HeadlessDesktop::NextAction(const Waiting& waiting, const std::string& waitingFor)
 {
+    if (m_actions.empty() && m_source) {
+        if (std::optional<UserAction> action = m_source(waiting))
+            return std::move(*action);
+    }
     if (m_actions.empty())
         throw DesktopError(waitingFor + " and no action is queued.");
     UserAction action = std::move(m_actions.front());
@@ -111,7 +43,7 @@ CWnd& HeadlessDesktop::Control(int id) const
 
 void HeadlessDesktop::Perform(const UserAction& action)
 {
-    m_transcript.push_back({TranscriptEntry::Kind::Note, CString("action: " + action.Describe())});
+    Recorder().Action(action);
     switch (action.type) {
     case UserAction::Type::Type:
         UserInput::Type(Control(action.id), action.text);
@@ -142,7 +74,7 @@ void HeadlessDesktop::Perform(const UserAction& action)
             throw DesktopError("No sheet is open to " + action.Describe() + ".");
         CPropertySheet& sheet = *m_sheets.back();
         if (!sheet.IsButtonEnabled(action.button))
-            throw DesktopError(std::string("The button ") + ButtonName(action.button) + " is not enabled.");
+            throw DesktopError(std::string("The button ") + SheetButtonName(action.button) + " is not enabled.");
         sheet.Press(action.button);
         break;
     }
@@ -186,21 +118,23 @@ int HeadlessDesktop::RunModalSheet(CPropertySheet& sheet)
     } closer{*this, sheet};
     while (sheet.IsOpen()) {
         const std::string page = sheet.GetActivePage() ? std::to_string(sheet.GetActivePage()->GetDialogId()) : "?";
-        Perform(NextAction("The sheet \"" + sheet.GetWindowTextString().str() + "\" is open on page " + page));
+        const std::string open = "The sheet \"" + sheet.GetWindowTextString().str() + "\" is open on page " + page;
+        Perform(NextAction({Waiting::Kind::Sheet, open}, open));
     }
     return sheet.GetResult();
 }
 
 int HeadlessDesktop::MessageBox(const CString& text, unsigned style)
 {
-    m_transcript.push_back({TranscriptEntry::Kind::Message, text, style, 0});
+    Recorder().Message(text, style);
     const UserAction action =
-        NextAction("A message box asks \"" + text.str() + "\" (style " + std::to_string(style) + ")");
+        NextAction({Waiting::Kind::Message, text.str()},
+                   "A message box asks \"" + text.str() + "\" (style " + std::to_string(style) + ")");
     if (action.type != UserAction::Type::Answer) {
         throw DesktopError("A message box \"" + text.str() +
                            "\" waits for an answer, but the next action is: " + action.Describe());
     }
-    m_transcript.back().answer = action.index;
+    Recorder().Answered(action.index);
     if (!MessageBoxOffers(style, action.index)) {
         throw DesktopError("The answer " + std::to_string(action.index) + " is not a button of the message box \"" +
                            text.str() + "\" (style " + std::to_string(style) + ")");
@@ -210,23 +144,12 @@ int HeadlessDesktop::MessageBox(const CString& text, unsigned style)
 
 int HeadlessDesktop::RunFileDialog(CFileDialog& dialog)
 {
-    std::ostringstream settings;
-    settings << (dialog.IsOpenDialog() ? "open" : "save") << " dialog: extension \""
-             << dialog.GetDefaultExtension().str() << "\", file \"" << dialog.GetInitialFileName().str() << "\", flags "
-             << dialog.m_ofn.Flags << ", folder \"" << dialog.GetInitialDirectory().str() << "\", filter \""
-             << dialog.GetFilter().str() << "\", owner ";
-    // The owner by its dialog or control id, so that a test sees which page asked.
-    if (const CWnd* owner = dialog.GetOwner())
-        settings << owner->GetDlgCtrlID();
-    else
-        settings << "none";
-    m_transcript.push_back(
-        {TranscriptEntry::Kind::FileDialog, CString(settings.str()), static_cast<unsigned>(dialog.m_ofn.Flags), 0});
-    const size_t entry = m_transcript.size() - 1;
+    Recorder().FileDialog(dialog);
+    const Waiting waiting{Waiting::Kind::FileDialog, Recorder().Entries().back().text.str()};
     for (;;) {
-        const UserAction action = NextAction("A file dialog is open");
+        const UserAction action = NextAction(waiting, "A file dialog is open");
         if (action.type == UserAction::Type::CancelFile) {
-            m_transcript[entry].answer = IDCANCEL;
+            Recorder().FileCancelled();
             return IDCANCEL;
         }
         if (action.type != UserAction::Type::PickFile)
@@ -240,8 +163,7 @@ int HeadlessDesktop::RunFileDialog(CFileDialog& dialog)
                            MB_YESNO | MB_ICONQUESTION) != IDYES)
                 continue;
         }
-        m_transcript[entry].answer = IDOK;
-        m_transcript[entry].text += CString(" -> ") + dialog.GetPathName();
+        Recorder().FileChosen(dialog.GetPathName());
         return IDOK;
     }
 }
@@ -249,73 +171,19 @@ int HeadlessDesktop::RunFileDialog(CFileDialog& dialog)
 void HeadlessDesktop::BeginWaitCursor()
 {
     ++m_waitDepth;
-    m_transcript.push_back({TranscriptEntry::Kind::WaitCursorBegin, {}, 0, 0});
+    Recorder().WaitCursor(true);
 }
 
 void HeadlessDesktop::EndWaitCursor()
 {
     if (m_waitDepth > 0)
         --m_waitDepth;
-    m_transcript.push_back({TranscriptEntry::Kind::WaitCursorEnd, {}, 0, 0});
+    Recorder().WaitCursor(false);
 }
 
-void HeadlessDesktop::PageShown(CPropertySheet&, CPropertyPage& page)
+void HeadlessDesktop::PageShown(CPropertySheet& sheet, CPropertyPage& page)
 {
-    m_transcript.push_back({TranscriptEntry::Kind::PageShown, {}, page.GetDialogId(), 0});
+    ToolkitDesktop::PageShown(sheet, page);
     // A page that comes to the front is painted.
     page.SendMessage(WM_PAINT);
-}
-
-void HeadlessDesktop::WizardButtonsChanged(CPropertySheet&, unsigned long buttons)
-{
-    m_transcript.push_back(
-        {TranscriptEntry::Kind::WizardButtons, CString(ButtonsText(buttons)), static_cast<unsigned>(buttons), 0});
-}
-
-void HeadlessDesktop::PreviewChanged(CPropertySheet&, const CString& statement)
-{
-    m_transcript.push_back({TranscriptEntry::Kind::Preview, statement, 0, 0});
-}
-
-std::vector<TranscriptEntry> HeadlessDesktop::EntriesOf(TranscriptEntry::Kind kind) const
-{
-    std::vector<TranscriptEntry> entries;
-    std::copy_if(m_transcript.begin(), m_transcript.end(), std::back_inserter(entries),
-                 [kind](const TranscriptEntry& entry) { return entry.kind == kind; });
-    return entries;
-}
-
-std::string HeadlessDesktop::TranscriptText() const
-{
-    std::ostringstream out;
-    for (const TranscriptEntry& entry : m_transcript) {
-        switch (entry.kind) {
-        case TranscriptEntry::Kind::Message:
-            out << "message (style " << entry.style << ", answer " << entry.answer << "): " << entry.text.str();
-            break;
-        case TranscriptEntry::Kind::FileDialog:
-            out << entry.text.str();
-            break;
-        case TranscriptEntry::Kind::WizardButtons:
-            out << "wizard buttons: " << entry.text.str();
-            break;
-        case TranscriptEntry::Kind::PageShown:
-            out << "page " << entry.style << " shown";
-            break;
-        case TranscriptEntry::Kind::Preview:
-            out << "preview: " << entry.text.str();
-            break;
-        case TranscriptEntry::Kind::WaitCursorBegin:
-            out << "wait cursor on";
-            break;
-        case TranscriptEntry::Kind::WaitCursorEnd:
-            out << "wait cursor off";
-            break;
-        case TranscriptEntry::Kind::Note:
-            out << entry.text.str();
-            break;
-        }
-        out << '\n';
-    }
-    return out.str();
 }

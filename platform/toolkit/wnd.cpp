@@ -9,6 +9,19 @@ IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
 
 namespace {
 CWnd* g_focus = nullptr;
+std::vector<WindowObserver*> g_observers;
+
+using Change = WindowObserver::Change;
+
+// Clears the focus when window holds it (it is disabled, hidden or going).
+void DropFocus(CWnd* window, bool tell)
+{
+    if (g_focus != window)
+        return;
+    g_focus = nullptr;
+    if (tell)
+        window->Changed(Change::Focus);
+}
 
 WPARAM MakeCommandWParam(int id, int code)
 {
@@ -17,12 +30,38 @@ WPARAM MakeCommandWParam(int id, int code)
 }
 } // namespace
 
+WindowObserver::~WindowObserver() = default;
+
+void CWnd::AddObserver(WindowObserver* observer)
+{
+    if (observer && std::find(g_observers.begin(), g_observers.end(), observer) == g_observers.end())
+        g_observers.push_back(observer);
+}
+
+void CWnd::RemoveObserver(WindowObserver* observer)
+{
+    g_observers.erase(std::remove(g_observers.begin(), g_observers.end(), observer), g_observers.end());
+}
+
+void CWnd::Changed(WindowObserver::Change change)
+{
+    if (g_observers.empty())
+        return;
+    // An observer may remove itself (or another) while it is told.
+    const std::vector<WindowObserver*> observers = g_observers;
+    for (WindowObserver* observer : observers) {
+        if (std::find(g_observers.begin(), g_observers.end(), observer) != g_observers.end())
+            observer->WindowChanged(*this, change);
+    }
+}
+
 CWnd::CWnd() = default;
 
 CWnd::~CWnd()
 {
-    if (g_focus == this)
-        g_focus = nullptr;
+    if (m_created)
+        Changed(Change::Destroyed);
+    DropFocus(this, false);
     // A window taken over by SubclassDlgItem leaves its parent's list.
     if (m_parent) {
         auto& siblings = m_parent->m_children;
@@ -60,8 +99,8 @@ BOOL CWnd::DestroyWindow()
     if (!m_created)
         return FALSE;
     DestroyChildren();
-    if (g_focus == this)
-        g_focus = nullptr;
+    DropFocus(this, false);
+    Changed(Change::Destroyed);
     m_created = false;
     m_parent = nullptr;
     m_surface = {};
@@ -72,7 +111,10 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) { return W
 
 void CWnd::SetWindowText(const CString& text)
 {
-    m_text = text;
+    if (m_text != text) {
+        m_text = text;
+        Changed(Change::Text);
+    }
     if (m_kind == Kind::Edit)
         NotifyParent(EN_CHANGE);
 }
@@ -81,8 +123,10 @@ BOOL CWnd::EnableWindow(BOOL enable)
 {
     const BOOL wasDisabled = !m_enabled;
     m_enabled = enable ? TRUE : FALSE;
-    if (!m_enabled && g_focus == this)
-        g_focus = nullptr;
+    if (wasDisabled == m_enabled)
+        Changed(Change::Enabled);
+    if (!m_enabled)
+        DropFocus(this, true);
     return wasDisabled;
 }
 
@@ -90,8 +134,10 @@ BOOL CWnd::ShowWindow(int command)
 {
     const BOOL wasVisible = m_visible;
     m_visible = command != SW_HIDE;
-    if (!m_visible && g_focus == this)
-        g_focus = nullptr;
+    if (wasVisible != m_visible)
+        Changed(Change::Visible);
+    if (!m_visible)
+        DropFocus(this, true);
     return wasVisible;
 }
 
@@ -101,6 +147,9 @@ CWnd* CWnd::SetFocus()
     if (previous == this)
         return previous;
     g_focus = this;
+    if (previous)
+        previous->Changed(Change::Focus);
+    Changed(Change::Focus);
     if (previous && previous->m_kind == Kind::Edit)
         previous->NotifyParent(EN_KILLFOCUS);
     if (m_kind == Kind::Edit)
@@ -135,14 +184,22 @@ int CWnd::GetDlgItemText(int id, CString& text) const
 void CWnd::CheckDlgButton(int id, UINT check)
 {
     if (CWnd* child = GetDlgItem(id))
-        child->m_check = check;
+        child->SetCheck(check);
+}
+
+void CWnd::SetCheck(UINT check)
+{
+    if (m_check == check)
+        return;
+    m_check = check;
+    Changed(Change::Checked);
 }
 
 void CWnd::CheckRadioButton(int firstId, int lastId, int checkId)
 {
     for (CWnd* child : m_children) {
         if (child->m_id >= firstId && child->m_id <= lastId)
-            child->m_check = child->m_id == checkId ? BST_CHECKED : BST_UNCHECKED;
+            child->SetCheck(child->m_id == checkId ? BST_CHECKED : BST_UNCHECKED);
     }
 }
 
@@ -184,6 +241,7 @@ BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent)
         (*own)->m_parent = nullptr;
         owned.erase(own);
     }
+    Changed(Change::Created);
     return TRUE;
 }
 
@@ -253,14 +311,14 @@ CWnd* CWnd::AddChild(const ControlTemplate& control)
     CWnd* raw = child.get();
     m_children.push_back(raw);
     m_owned.push_back(std::move(child));
+    raw->Changed(Change::Created);
     return raw;
 }
 
 void CWnd::DestroyChildren()
 {
     for (CWnd* child : m_children) {
-        if (g_focus == child)
-            g_focus = nullptr;
+        DropFocus(child, false);
         child->m_parent = nullptr;
     }
     m_children.clear();
@@ -272,4 +330,5 @@ void CWnd::CreateSurface(int width, int height, std::uint32_t background)
     m_surface.width = std::max(width, 0);
     m_surface.height = std::max(height, 0);
     m_surface.pixels.assign(static_cast<size_t>(m_surface.width) * m_surface.height, background);
+    Changed(Change::Surface);
 }

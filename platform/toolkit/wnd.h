@@ -18,6 +18,21 @@
 #include "toolkit/wintypes.h"
 
 struct ControlTemplate;
+class CWnd;
+
+// Told of every change to a window's state, so that a desktop can mirror a
+// page without copying it whole after each action. Changes are reported
+// after they are made (and before any notification they raise reaches the
+// page). A window reports Created once it is in its parent's children (a
+// dialog's controls as the dialog is made, a control a page takes over in
+// place of the template's), and Destroyed as it goes away, after which it
+// must not be touched. With nobody listening a change costs one test.
+class WindowObserver {
+public:
+    enum class Change { Created, Text, Enabled, Visible, Checked, Items, Selection, Focus, Surface, Destroyed };
+    virtual ~WindowObserver();
+    virtual void WindowChanged(CWnd& window, Change change) = 0;
+};
 
 class CWnd : public CCmdTarget {
     DECLARE_DYNAMIC(CWnd)
@@ -99,7 +114,7 @@ public:
 
     // Check state of buttons and the group a radio button belongs to.
     UINT GetCheck() const { return m_check; }
-    void SetCheck(UINT check) { m_check = check; }
+    void SetCheck(UINT check);
     bool StartsGroup() const { return m_startsGroup; }
 
     // Sends the parent a WM_COMMAND notification from this control.
@@ -114,6 +129,12 @@ public:
     };
     Surface& GetSurface() { return m_surface; }
     const Surface& GetSurface() const { return m_surface; }
+
+    // Observers of every window; an observer must be removed before it goes.
+    static void AddObserver(WindowObserver* observer);
+    static void RemoveObserver(WindowObserver* observer);
+    // Tells the observers that this window's state changed.
+    void Changed(WindowObserver::Change change);
 
 protected:
     // Default processing of a message nobody handled.
@@ -139,4 +160,16 @@ protected:
     std::vector<CWnd*> m_children;              // in template order
     std::vector<std::unique_ptr<CWnd>> m_owned; // the children this window made
     Surface m_surface;
+};
+
+// Observes the window model for a scope.
+class ScopedWindowObserver {
+public:
+    explicit ScopedWindowObserver(WindowObserver& observer) : m_observer(observer) { CWnd::AddObserver(&observer); }
+    ~ScopedWindowObserver() { CWnd::RemoveObserver(&m_observer); }
+    ScopedWindowObserver(const ScopedWindowObserver&) = delete;
+    ScopedWindowObserver& operator=(const ScopedWindowObserver&) = delete;
+
+private:
+    WindowObserver& m_observer;
 };

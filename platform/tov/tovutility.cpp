@@ -2,16 +2,24 @@
 
 #include "toolkit/trace.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 int TovUtility::TStrToInt(const char* text)
 {
@@ -34,26 +42,121 @@ int TovUtility::TStrToInt(const char* text)
     return static_cast<int>(negative ? -value : value);
 }
 
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> HomeFromEnvironment()
+{
+    const char* home = std::getenv("ZUNDER_HOME");
+    if (!home || !*home)
+        return std::nullopt;
+    std::string text = home;
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
+}
+
+// <home>/bin/<program>; "." when the program cannot be found.
+fs::path ProgramHome()
+{
+    std::error_code error;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::path(".") : exe.parent_path().parent_path();
+}
+
+// An installed console keeps its data in <prefix>/share/sorv beside
+// <prefix>/bin; the build tree has no such folder.
+std::optional<fs::path> InstalledData(const fs::path& programHome)
+{
+    fs::path data = programHome / "share" / "sorv";
+    std::error_code error;
+    if (fs::is_directory(data, error))
+        return data;
+    return std::nullopt;
+}
+
+std::string UserDataFolder()
+{
+    // A relative XDG_DATA_HOME is invalid and is ignored, as the base
+    // directory rules say.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
+        return xdg;
+    std::string home;
+    if (const char* value = std::getenv("HOME"); value && *value) {
+        home = value;
+    } else {
+        std::vector<char> buffer(16384);
+        passwd entry{};
+        passwd* found = nullptr;
+        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+            home = found->pw_dir;
+    }
+    return (home.empty() ? std::string(".") : home) + "/.local/share";
+}
+
+// Creates the missing folders of path, each for its owner only (a user's
+// data may hold instances and scripts that name their files). An existing
+// folder is left as it is.
+int MakePrivateFolders(const fs::path& path)
+{
+    fs::path partial;
+    for (const fs::path& part : path) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+            return errno;
+    }
+    return 0;
+}
+
+// The user's home below the data folder, with the folders the console writes
+// into. A failure is traced once per folder; the write that needs the folder
+// then reports its own error.
+std::string UserHome()
+{
+    const std::string home = UserDataFolder() + "/sorv";
+    int failure = 0;
+    for (const char* below : {"/sysman/scripts", "/instances"}) {
+        if (!failure)
+            failure = MakePrivateFolders(home + below);
+    }
+    static std::mutex guard;
+    static std::set<std::string> reported;
+    if (failure) {
+        const std::lock_guard lock(guard);
+        if (reported.insert(home).second)
+            ZunTrace("The console cannot create its home %s: %s. Set ZUNDER_HOME to a folder you can write.\n",
+                     home.c_str(), std::strerror(failure));
+    }
+    return home;
+}
+
+} // namespace
+
 CString TovUtility::GetZunderHome()
 {
-    if (const char* home = std::getenv("ZUNDER_HOME"); home && *home) {
-        std::string text = home;
-        while (text.size() > 1 && text.back() == '/')
-            text.pop_back();
-        return CString(text);
-    }
-    std::error_code error;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
-        return CString(".");
-    // <home>/bin/<program>
-    return CString(exe.parent_path().parent_path().string());
+    if (const auto home = HomeFromEnvironment())
+        return CString(*home);
+    const fs::path program = ProgramHome();
+    if (InstalledData(program))
+        return CString(UserHome());
+    return CString(program.string());
+}
+
+CString TovUtility::GetZunderDataHome()
+{
+    if (const auto home = HomeFromEnvironment())
+        return CString(*home);
+    const fs::path program = ProgramHome();
+    if (const auto data = InstalledData(program))
+        return CString(data->string());
+    return CString(program.string());
 }
 
 HINSTANCE TovUtility::RegisterResource(const char* name)
 {
     const std::string moduleName = name ? name : "";
-    const std::string folder = GetZunderHome().str() + "/res/" + moduleName;
+    const std::string folder = GetZunderDataHome().str() + "/res/" + moduleName;
     try {
         if (moduleName.empty() || moduleName.find('/') != std::string::npos)
             throw std::runtime_error("a module name is a plain, non-empty folder name");

@@ -15,9 +15,19 @@ public:
     static int TStrToInt(const char* text);
     static int TStrToInt(const CString& text) { return TStrToInt(text.GetString()); }
 
-    // ZUNDER_HOME when set and not empty, else the folder the running
-    // program was installed to (the parent of its bin folder). No trailing "/".
+    // The writable home: backup scripts, instances and logs live below it.
+    // ZUNDER_HOME when set and not empty; in the build tree the folder the
+    // running program sits in (the parent of its bin folder); in an installed
+    // console the user's data folder ($XDG_DATA_HOME, else ~/.local/share)
+    // followed by "/sorv", created with its script folder on first use.
+    // No trailing "/".
     static CString GetZunderHome();
+
+    // The read-only data of the installation: messages, the SQL repository
+    // and the resource modules. ZUNDER_HOME when set and not empty; in the
+    // build tree the same folder as GetZunderHome(); in an installed console
+    // <prefix>/share/sorv, found relative to the running program.
+    static CString GetZunderDataHome();
 
     // Opens the resource module <home>/res/<name> and registers it with the
     // toolkit. Null after tracing where it looked and why it failed; never throws.

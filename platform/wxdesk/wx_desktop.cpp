@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
-#include <sstream>
 
 #include <wx/app.h>
 #include <wx/filedlg.h>
@@ -48,16 +47,23 @@ SheetDialog* WxDesktop::DialogOf(const CPropertySheet& sheet) const
     return nullptr;
 }
 
-void WxDesktop::Record(TranscriptEntry entry)
-{
-    m_transcript.push_back(std::move(entry));
-    if (m_recordHook)
-        m_recordHook(m_transcript.back());
-}
-
 void WxDesktop::Record(const UserAction& action)
 {
-    Record({TranscriptEntry::Kind::Note, CString("action: " + action.Describe())});
+    Recorder().Action(action);
+    if (m_recordHook)
+        m_recordHook(action);
+}
+
+void WxDesktop::WindowChanged(CWnd& window, Change)
+{
+    for (const CWnd* w = &window; w; w = w->GetParent()) {
+        for (SheetDialog* dialog : m_sheets) {
+            if (&dialog->Sheet() == w || dialog->Shows(w)) {
+                dialog->SyncLater();
+                return;
+            }
+        }
+    }
 }
 
 void WxDesktop::Report(const std::string& what)
@@ -88,8 +94,7 @@ void WxDesktop::Dispatch(const std::function<void()>& action)
 
 int WxDesktop::MessageBox(const CString& text, unsigned style)
 {
-    Record({TranscriptEntry::Kind::Message, text, style, 0});
-    const size_t entry = m_transcript.size() - 1;
+    Recorder().Message(text, style);
     wxGenericMessageDialog dialog(FrontWindow(), ToWx(text), wxTheApp ? wxTheApp->GetAppDisplayName() : "",
                                   MessageStyleToWx(style));
     int answer = IDCANCEL;
@@ -100,23 +105,23 @@ int WxDesktop::MessageBox(const CString& text, unsigned style)
     // A box ended without a button (closed, or by a watchdog) counts as its safe answer.
     if (!MessageBoxOffers(style, answer))
         answer = MessageBoxOffers(style, IDNO) ? IDNO : IDOK;
-    m_transcript[entry].answer = answer;
+    Recorder().Answered(answer);
     if (m_recordHook)
-        m_recordHook({TranscriptEntry::Kind::Note, CString("action: " + UserAction::AnswerWith(answer).Describe())});
+        m_recordHook(UserAction::AnswerWith(answer));
     return answer;
 }
 
 void WxDesktop::BeginWaitCursor()
 {
     wxBeginBusyCursor();
-    Record({TranscriptEntry::Kind::WaitCursorBegin, {}, 0, 0});
+    Recorder().WaitCursor(true);
 }
 
 void WxDesktop::EndWaitCursor()
 {
     if (wxIsBusy())
         wxEndBusyCursor();
-    Record({TranscriptEntry::Kind::WaitCursorEnd, {}, 0, 0});
+    Recorder().WaitCursor(false);
 }
 
 int WxDesktop::RunModalSheet(CPropertySheet& sheet)
@@ -151,11 +156,7 @@ int WxDesktop::RunModalSheet(CPropertySheet& sheet)
 
 int WxDesktop::RunFileDialog(CFileDialog& dialog)
 {
-    std::ostringstream settings;
-    settings << (dialog.IsOpenDialog() ? "open" : "save") << " dialog: folder \"" << dialog.GetInitialDirectory().str()
-             << "\", file \"" << dialog.GetInitialFileName().str() << "\"";
-    Record({TranscriptEntry::Kind::FileDialog, CString(settings.str()), static_cast<unsigned>(dialog.m_ofn.Flags), 0});
-    const size_t entry = m_transcript.size() - 1;
+    Recorder().FileDialog(dialog);
     // A pattern is not a file name: the dialog starts with an empty name.
     const CString initial = dialog.GetInitialFileName();
     const bool pattern = initial.Find('*') >= 0 || initial.Find('?') >= 0;
@@ -169,15 +170,14 @@ int WxDesktop::RunFileDialog(CFileDialog& dialog)
             result = files.ShowModal();
         }
         if (result != wxID_OK) {
-            m_transcript[entry].answer = IDCANCEL;
+            Recorder().FileCancelled();
             if (m_recordHook)
-                m_recordHook({TranscriptEntry::Kind::Note, CString("action: cancel the file dialog")});
+                m_recordHook(UserAction::CancelFileDialog());
             return IDCANCEL;
         }
         dialog.SetChosenPath(FromWx(files.GetPath()));
         if (m_recordHook)
-            m_recordHook({TranscriptEntry::Kind::Note,
-                          CString("action: " + UserAction::PickFileNamed(dialog.GetPathName()).Describe())});
+            m_recordHook(UserAction::PickFileNamed(dialog.GetPathName()));
         // The overwrite question is the desktop's own message box, asked as
         // the headless desktop asks it, so a scenario answers it alike.
         std::error_code error;
@@ -187,15 +187,14 @@ int WxDesktop::RunFileDialog(CFileDialog& dialog)
                            MB_YESNO | MB_ICONQUESTION) != IDYES)
                 continue;
         }
-        m_transcript[entry].answer = IDOK;
-        m_transcript[entry].text += CString(" -> ") + dialog.GetPathName();
+        Recorder().FileChosen(dialog.GetPathName());
         return IDOK;
     }
 }
 
 void WxDesktop::PageShown(CPropertySheet& sheet, CPropertyPage& page)
 {
-    Record({TranscriptEntry::Kind::PageShown, {}, page.GetDialogId(), 0});
+    ToolkitDesktop::PageShown(sheet, page);
     SheetDialog* dialog = DialogOf(sheet);
     if (!dialog)
         return;
@@ -207,14 +206,14 @@ void WxDesktop::PageShown(CPropertySheet& sheet, CPropertyPage& page)
     }
 }
 
-void WxDesktop::WizardButtonsChanged(CPropertySheet&, unsigned long buttons)
+void WxDesktop::WizardButtonsChanged(CPropertySheet& sheet, unsigned long buttons)
 {
-    Record({TranscriptEntry::Kind::WizardButtons, {}, static_cast<unsigned>(buttons), 0});
+    ToolkitDesktop::WizardButtonsChanged(sheet, buttons);
 }
 
 void WxDesktop::PreviewChanged(CPropertySheet& sheet, const CString& statement)
 {
-    Record({TranscriptEntry::Kind::Preview, statement, 0, 0});
+    ToolkitDesktop::PreviewChanged(sheet, statement);
     m_previews[&sheet] = statement;
     if (SheetDialog* dialog = DialogOf(sheet))
         dialog->SetPreview(statement);

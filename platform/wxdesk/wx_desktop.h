@@ -16,14 +16,16 @@
 #include <vector>
 
 #include "toolkit/desktop.h"
-#include "toolkit/headless_desktop.h"
+#include "toolkit/transcript.h"
+#include "toolkit/useraction.h"
+#include "toolkit/wnd.h"
 
 class SheetDialog;
 class wxDialog;
 class wxFileDialog;
 class wxWindow;
 
-class WxDesktop : public ToolkitDesktop {
+class WxDesktop : public ToolkitDesktop, private WindowObserver {
 public:
     explicit WxDesktop(wxWindow* owner = nullptr);
     ~WxDesktop() override;
@@ -58,19 +60,20 @@ public:
     using PageHook = std::function<void(CPropertySheet&, CPropertyPage&)>;
     void SetPageHook(PageHook hook) { m_pageHook = std::move(hook); }
 
-    // What the desktop showed and what the person did, as the headless
-    // desktop records it.
+    // What the person did, in the desktop's transcript beside what it showed.
     void Record(const UserAction& action);
-    void Record(TranscriptEntry entry);
-    const std::vector<TranscriptEntry>& Transcript() const { return m_transcript; }
+    const std::vector<TranscriptEntry>& Transcript() const { return Recorder().Entries(); }
     // The reasons actions failed, oldest first (a person saw them on stderr).
     const std::vector<std::string>& Failures() const { return m_failures; }
-    // Called with every entry as it is recorded (the --record file).
-    using RecordHook = std::function<void(const TranscriptEntry&)>;
+    // Called with every action the person takes (the --record file).
+    using RecordHook = std::function<void(const UserAction&)>;
     void SetRecordHook(RecordHook hook) { m_recordHook = std::move(hook); }
 
 private:
     SheetDialog* DialogOf(const CPropertySheet& sheet) const;
+    // A model window changed outside a dispatched action: the sheet showing
+    // it is mirrored again once the change is complete.
+    void WindowChanged(CWnd& window, Change change) override;
     void Report(const std::string& what);
 
     wxWindow* m_owner;
@@ -80,7 +83,7 @@ private:
     wxFileDialog* m_fileDialog = nullptr;
     PageHook m_pageHook;
     RecordHook m_recordHook;
-    std::vector<TranscriptEntry> m_transcript;
     std::vector<std::string> m_failures;
     std::vector<const CPropertyPage*> m_pagesSeen;
+    ScopedWindowObserver m_observing{*this};
 };

@@ -174,6 +174,26 @@ void SheetDialog::OnClose(wxCloseEvent& event)
     Press(Button::Cancel);
 }
 
+void SheetDialog::SyncLater()
+{
+    if (m_syncPending)
+        return;
+    m_syncPending = true;
+    CallAfter([this] {
+        m_syncPending = false;
+        Sync();
+    });
+}
+
+bool SheetDialog::Shows(const CWnd* window) const
+{
+    for (const auto& [page, panel] : m_panels) {
+        if (page == window)
+            return true;
+    }
+    return false;
+}
+
 void SheetDialog::Sync()
 {
     if (!m_sheet.IsOpen()) {

@@ -27,6 +27,10 @@ public:
     void SetPreview(const CString& statement);
     // Shows the model as it is now; ends the modal run once the model closed.
     void Sync();
+    // The same, once the event loop is back (a change reported mid-way).
+    void SyncLater();
+    // Whether window is one of the pages this dialog shows.
+    bool Shows(const CWnd* window) const;
 
     PagePanel* ActivePanel() const;
     wxButton* ButtonOf(CPropertySheet::Button button) const;
@@ -49,4 +53,5 @@ private:
     wxTextCtrl* m_preview = nullptr;
     std::map<CPropertySheet::Button, wxButton*> m_buttons;
     bool m_syncing = false;
+    bool m_syncPending = false;
 };

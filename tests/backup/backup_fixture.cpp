@@ -215,7 +215,8 @@ void BackupTest::ExecuteOnDictionary(const std::string& sql, const std::vector<s
     sqlite3_stmt* statement = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     for (size_t i = 0; i < texts.size(); ++i)
-        sqlite3_bind_text(statement, static_cast<int>(i + 1), texts[i].c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(statement, static_cast<int>(i + 1), texts[i].data(), static_cast<int>(texts[i].size()),
+                          SQLITE_TRANSIENT);
     EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE) << sqlite3_errmsg(db);
     sqlite3_finalize(statement);
     sqlite3_close(db);
@@ -265,6 +266,17 @@ std::vector<std::string> BackupTest::JournalKeys() const
     for (const LumJournalEntry& entry : session.GetJournal())
         keys.push_back(entry.key.str());
     return keys;
+}
+
+std::vector<std::string> ScriptLines(const std::string& bytes)
+{
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < bytes.size();) {
+        const size_t end = bytes.find("\r\n", start);
+        lines.push_back(bytes.substr(start, end == std::string::npos ? end : end - start));
+        start = end == std::string::npos ? bytes.size() : end + 2;
+    }
+    return lines;
 }
 
 std::vector<std::string> FilesIn(const std::filesystem::path& folder)

@@ -145,3 +145,7 @@ private:
 
 // Every file name in the folder.
 std::vector<std::string> FilesIn(const std::filesystem::path& folder);
+
+// The lines of a script as written, each without its CR LF; a last piece
+// without one is a line of its own.
+std::vector<std::string> ScriptLines(const std::string& bytes);

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "backup/backup_fixture.h"
-#include "backup/tcl_script.h"
+#include "bdf/backupdefinition.h"
 #include "console/console.h"
 #include "support/demo_session.h"
 
@@ -47,11 +47,10 @@ TEST_F(ConsoleBackupTest, WritesTheScriptFromTheOptions)
         << err.str();
     EXPECT_NE(out.str().find(Message(6000)), std::string::npos) << out.str();
     EXPECT_NE(out.str().find(path), std::string::npos) << out.str();
-    const TclScript script = ReadWithTcl(ReadFileBytes(path));
-    ASSERT_TRUE(script.error.empty()) << script.error;
-    EXPECT_EQ(script.dbState, "DOWN");
+    const BackupDefinition script = ReadBackupScript(ReadFileBytes(path));
+    EXPECT_FALSE(script.databaseUp);
     EXPECT_EQ(script.tablespaces, (std::vector<std::string>{"USERS", "TOOLS"}));
-    EXPECT_EQ(script.destination, "{{copy %s /save}}");
+    EXPECT_EQ(script.commandWords, (std::vector<std::string>{"copy", "%s", "/save"}));
 }
 
 TEST_F(ConsoleBackupTest, ARefusedFinishEndsTheRunWithItsMessage)
@@ -92,7 +91,7 @@ TEST_F(ConsoleBackupTest, AnExistingScriptIsReplacedOnlyWhenTold)
     std::vector<std::string> yes = args;
     yes.insert(yes.end(), {"--replace", "yes"});
     EXPECT_EQ(Run(yes), 0) << err.str();
-    EXPECT_TRUE(ReadWithTcl(ReadFileBytes(path)).error.empty());
+    EXPECT_NO_THROW(ReadBackupScript(ReadFileBytes(path)));
 }
 
 TEST_F(ConsoleBackupTest, WrongOptionsAreRefusedBeforeTheWizardRuns)
@@ -137,7 +136,7 @@ protected:
         args.insert(args.end(), {"--directory", "/backup", "--script", ScriptPath("spelt.bdf"), "--replace", "yes"});
         return console.Run(args);
     }
-    std::vector<std::string> Written() const { return ReadWithTcl(ReadFileBytes(ScriptPath("spelt.bdf"))).tablespaces; }
+    std::vector<std::string> Written() const { return ReadBackupScript(ReadFileBytes(ScriptPath("spelt.bdf"))).tablespaces; }
 
     std::ostringstream out;
     std::ostringstream err;

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "backup/backup_fixture.h"
-#include "backup/tcl_script.h"
+#include "bdf/backupdefinition.h"
 
 namespace {
 
@@ -107,9 +107,9 @@ TEST_F(FinishTest, ModesGiveTheirStatesAndTheSystemRule)
         EXPECT_EQ(tablespace.m_tsState, c.tsState);
         ASSERT_EQ(fs::exists(*choices.script), c.written);
         if (c.written) {
-            const TclScript script = ReadWithTcl(ReadFileBytes(*choices.script));
-            EXPECT_EQ(script.dbState, c.dbState);
-            EXPECT_EQ(script.tsState, std::string("\\\"") + c.tsState + "\\\"");
+            const BackupDefinition script = ReadBackupScript(ReadFileBytes(*choices.script));
+            EXPECT_EQ(script.databaseUp, std::string_view(c.dbState) == "UP");
+            EXPECT_EQ(script.tablespacesOnline, std::string_view(c.tsState) == "ONLINE");
         }
     }
 }
@@ -160,7 +160,7 @@ TEST_F(FinishTest, AnExistingFileIsReplacedOnlyWhenThePersonSaysYes)
             EXPECT_EQ(ReadFileBytes(path), earlier);
         } else {
             EXPECT_EQ(MessagesShown().back(), Message(6000));
-            EXPECT_TRUE(ReadWithTcl(ReadFileBytes(path)).error.empty());
+            EXPECT_NO_THROW(ReadBackupScript(ReadFileBytes(path)));
         }
     }
 }
@@ -182,9 +182,7 @@ TEST_F(FinishTest, ADatafileQueryFailureWritesNothing)
     desktop.ClearTranscript();
     EXPECT_TRUE(Finish());
     EXPECT_EQ(EntryDatafiles().at(0).size(), 1u);
-    const TclScript script = ReadWithTcl(ReadFileBytes(*choices.script));
-    ASSERT_TRUE(script.error.empty()) << script.error;
-    EXPECT_EQ(script.counts, (std::vector<int>{1, 1, 3}));
+    EXPECT_EQ(ReadBackupScript(ReadFileBytes(*choices.script)).fileCounts, (std::vector<int>{1, 1, 3}));
 }
 
 TEST_F(FinishTest, ValuesThatTheScriptCannotHoldUnchangedAreRefused)
@@ -210,6 +208,12 @@ TEST_F(FinishTest, ValuesThatTheScriptCannotHoldUnchangedAreRefused)
         {"unpaired brace in a command", Where::Command, "copy %s {/save", false},
         {"braces in a command", Where::Command, "copy %s {/my save}", true},
         {"line break in the session name", Where::SessionName, "SA\nLES", false},
+        {"NUL in a datafile", Where::Datafile, std::string("/data/users\0" "01.dbf", 18), false},
+        {"escape in a tablespace name", Where::Tablespace, "US\x1b[2JERS", false},
+        {"delete in a directory", Where::Directory, "/save\x7f", false},
+        {"backspace in a command", Where::Command, "copy %s /save\b", false},
+        {"bell in the session name", Where::SessionName, "SALES\a", false},
+        {"a tab is a plain character", Where::Directory, "/save\there", true},
         {"braces in the session name stand unbraced", Where::SessionName, "SA}LES", true},
     };
     int run = 0;
@@ -246,8 +250,7 @@ TEST_F(FinishTest, ValuesThatTheScriptCannotHoldUnchangedAreRefused)
             continue;
         // Every value reaches the job system as it was given.
         const std::string bytes = ReadFileBytes(*choices.script);
-        const TclScript script = ReadWithTcl(bytes);
-        ASSERT_TRUE(script.error.empty()) << script.error << "\n" << bytes;
+        const BackupDefinition script = ReadBackupScript(bytes);
         switch (c.where) {
         case Where::Tablespace:
             EXPECT_EQ(script.tablespaces, (Names{c.value}));
@@ -256,14 +259,14 @@ TEST_F(FinishTest, ValuesThatTheScriptCannotHoldUnchangedAreRefused)
             EXPECT_EQ(script.datafiles, (Names{"/data/first.dbf", c.value}));
             break;
         case Where::Command:
-            EXPECT_EQ(script.destination, "{{" + c.value + "}}");
+            EXPECT_EQ(ScriptLines(bytes).at(8), "{{{" + c.value + "}}}");
             break;
         case Where::Tape:
         case Where::Directory:
             EXPECT_EQ(script.destination, c.value);
             break;
         case Where::SessionName:
-            EXPECT_EQ(script.lines[1], c.value);
+            EXPECT_EQ(script.instance, c.value);
             break;
         }
     }
@@ -357,7 +360,7 @@ TEST_F(FinishTest, APathTypedAfterBrowsingIsCompletedAndAskedAbout)
         EXPECT_EQ(Finish(c.answers), c.written != nullptr);
         EXPECT_EQ(MessagesShown(), c.messages);
         if (c.written) {
-            EXPECT_TRUE(ReadWithTcl(ReadFileBytes(ScriptPath(c.written))).error.empty());
+            EXPECT_NO_THROW(ReadBackupScript(ReadFileBytes(ScriptPath(c.written))));
         }
         EXPECT_EQ(ReadFileBytes(ScriptPath("typed.bdf")), earlier);
     }
@@ -391,11 +394,10 @@ TEST_F(FinishTest, ASecondRunShowsAndUsesTheEarlierChoices)
     Press(Button::Next);
     Do(UserAction::ReplaceText(bk::kScriptFile, CString(ScriptPath("second.bdf"))));
     ASSERT_TRUE(Finish());
-    const TclScript script = ReadWithTcl(ReadFileBytes(ScriptPath("second.bdf")));
-    ASSERT_TRUE(script.error.empty()) << script.error;
+    const BackupDefinition script = ReadBackupScript(ReadFileBytes(ScriptPath("second.bdf")));
     EXPECT_EQ(script.tablespaces, (Names{"USERS"}));
     EXPECT_EQ(script.destination, "/first");
-    EXPECT_EQ(script.copyProc, "CopyFilesToDirectory");
+    EXPECT_EQ(script.procedure, CopyProcedure::ToDirectory);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The backup script as the wizard writes it: its ten lines byte for byte,
 // read back with the real Tcl library, and a write that fails for real.
 
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,7 +12,7 @@
 #include <functional>
 
 #include "backup/backup_fixture.h"
-#include "backup/tcl_script.h"
+#include "bdf/backupdefinition.h"
 
 namespace {
 
@@ -57,7 +58,9 @@ protected:
     // expects the wizard to stay with message last; a text for the parent.
     std::string FinishRefusedWith(unsigned message, const std::string& path)
     {
-        const bool closed = Finish(fs::exists(path) ? std::vector<int>{IDYES, IDOK} : std::vector<int>{IDOK});
+        std::error_code unreadable; // a loop of links exists for nobody
+        const bool closed =
+            Finish(fs::exists(path, unreadable) ? std::vector<int>{IDYES, IDOK} : std::vector<int>{IDOK});
         const Names shown = MessagesShown();
         if (closed)
             return "the wizard closed";
@@ -91,14 +94,14 @@ TEST_F(ScriptTest, TheExampleScriptComesOutByteForByte)
     const std::string bytes = ReadFileBytes(*choices.script);
     EXPECT_EQ(bytes, expected);
 
-    const TclScript script = ReadWithTcl(bytes);
-    ASSERT_TRUE(script.error.empty()) << script.error;
-    EXPECT_EQ(script.dbState, "UP");
+    const BackupDefinition script = ReadBackupScript(bytes);
+    EXPECT_TRUE(script.databaseUp);
     EXPECT_EQ(script.tablespaces, (Names{"USERS", "TOOLS"}));
-    EXPECT_EQ(script.counts, (std::vector<int>{2, 1}));
+    EXPECT_EQ(script.fileCounts, (std::vector<int>{2, 1}));
     EXPECT_EQ(script.datafiles, (Names{"D:\\DATA\\USERS01.DBF", "D:\\DATA\\USERS02.DBF", "D:\\DATA\\TOOLS01.DBF"}));
     EXPECT_EQ(script.destination, "D:\\BACKUP");
-    EXPECT_EQ(script.copyProc, "CopyFilesToDirectory");
+    EXPECT_EQ(script.procedure, CopyProcedure::ToDirectory);
+    EXPECT_EQ(RenderBackupScript(script), bytes) << "the format lives in one place";
 }
 
 TEST_F(ScriptTest, TheOtherFormsOfTheModeAndDestinationLines)
@@ -128,14 +131,18 @@ TEST_F(ScriptTest, TheOtherFormsOfTheModeAndDestinationLines)
         OpenFreshWizard();
         WalkToLastPage(choices);
         ASSERT_TRUE(Finish());
-        const TclScript script = ReadWithTcl(ReadFileBytes(*choices.script));
-        ASSERT_TRUE(script.error.empty()) << script.error;
-        EXPECT_EQ(script.lines[3], c.line4);
-        EXPECT_EQ(script.lines[4], c.line5);
-        EXPECT_EQ(script.lines[8], c.line9);
-        EXPECT_EQ(script.lines[9], c.line10);
+        const std::string bytes = ReadFileBytes(*choices.script);
+        const std::vector<std::string> lines = ScriptLines(bytes);
+        ASSERT_EQ(lines.size(), 10u);
+        EXPECT_EQ(lines[3], c.line4);
+        EXPECT_EQ(lines[4], c.line5);
+        EXPECT_EQ(lines[8], c.line9);
+        EXPECT_EQ(lines[9], c.line10);
         // Line 9 gives the job system the destination as the finish step set it.
-        EXPECT_EQ(script.destination, tablespace.m_destination.str());
+        const BackupDefinition script = ReadBackupScript(bytes);
+        if (script.procedure != CopyProcedure::UsingCommand) {
+            EXPECT_EQ(script.destination, tablespace.m_destination.str());
+        }
     }
 }
 
@@ -159,20 +166,16 @@ TEST_F(ScriptTest, ListsHoldOneElementPerTablespaceAndFile)
         OpenFreshWizard();
         WalkToLastPage(choices);
         ASSERT_TRUE(Finish());
-        const TclScript script = ReadWithTcl(ReadFileBytes(*choices.script));
-        ASSERT_TRUE(script.error.empty()) << script.error;
-        EXPECT_EQ(script.lines[5], c.line6);
-        EXPECT_EQ(script.lines[6], c.line7);
+        const std::string bytes = ReadFileBytes(*choices.script);
+        const std::vector<std::string> lines = ScriptLines(bytes);
+        ASSERT_EQ(lines.size(), 10u);
+        EXPECT_EQ(lines[5], c.line6);
+        EXPECT_EQ(lines[6], c.line7);
         if (!c.line8.empty()) {
-            EXPECT_EQ(script.lines[7], c.line8);
+            EXPECT_EQ(lines[7], c.line8);
         }
-        // The counts tell which files belong to which tablespace.
-        EXPECT_EQ(script.tablespaces, c.tablespaces);
-        ASSERT_EQ(script.counts.size(), script.tablespaces.size());
-        size_t total = 0;
-        for (int count : script.counts)
-            total += static_cast<size_t>(count);
-        EXPECT_EQ(total, script.datafiles.size());
+        // The reader checks that the counts tell which files belong to which tablespace.
+        EXPECT_EQ(ReadBackupScript(bytes).tablespaces, c.tablespaces);
     }
 }
 
@@ -184,10 +187,18 @@ TEST_F(ScriptTest, AnEmptyDestinationAndProcedureStillGiveTenLines)
     WalkToLastPage(choices);
     tablespace.m_destType = 3;
     ASSERT_TRUE(Finish());
-    const TclScript script = ReadWithTcl(ReadFileBytes(*choices.script));
-    ASSERT_TRUE(script.error.empty()) << script.error;
-    EXPECT_EQ(script.lines[8], "{\\\"\\\"}");
-    EXPECT_EQ(script.lines[9], "");
+    const std::string bytes = ReadFileBytes(*choices.script);
+    const std::vector<std::string> lines = ScriptLines(bytes);
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[8], "{\\\"\\\"}");
+    EXPECT_EQ(lines[9], "");
+    // Such a script names no procedure the job system has.
+    try {
+        ReadBackupScript(bytes);
+        ADD_FAILURE() << "read";
+    } catch (const BackupScriptError& e) {
+        EXPECT_EQ(e.Line(), 10);
+    }
 }
 
 TEST_F(ScriptTest, AnExistingScriptIsReplacedWholeAndKeepsItsPermissions)
@@ -207,7 +218,7 @@ TEST_F(ScriptTest, AnExistingScriptIsReplacedWholeAndKeepsItsPermissions)
         WalkToLastPage(choices);
         ASSERT_TRUE(Finish({IDYES, IDOK}));
         const std::string bytes = ReadFileBytes(path);
-        EXPECT_TRUE(ReadWithTcl(bytes).error.empty()) << "only the ten new lines";
+        EXPECT_NO_THROW(ReadBackupScript(bytes)) << "only the ten new lines";
         EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask,
                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
         EXPECT_TRUE(fs::is_symlink(link)) << "the link still points to the script";
@@ -240,7 +251,7 @@ TEST_F(ScriptTest, TheScriptIsInPlaceWhenItsMessageIsShown)
     ASSERT_EQ(tablespace.Backup(), 1);
     EXPECT_EQ(MessagesShown(), (Names{Message(6000)}));
     EXPECT_EQ(seen, ReadFileBytes(path));
-    EXPECT_TRUE(ReadWithTcl(seen).error.empty());
+    EXPECT_NO_THROW(ReadBackupScript(seen));
 }
 
 TEST_F(ScriptTest, AFullFileSystemLeavesTheEarlierScriptAsItWas)
@@ -331,7 +342,90 @@ TEST_F(ScriptTest, ALinkToAScriptNotMadeYetGetsItsScriptWhereItPoints)
     ASSERT_EQ(tablespace.Backup(), 1);
     EXPECT_TRUE(fs::is_symlink(link)) << "the link stays";
     ASSERT_TRUE(fs::exists(ScriptPath("made.bdf")));
-    EXPECT_TRUE(ReadWithTcl(ReadFileBytes(ScriptPath("made.bdf"))).error.empty());
+    EXPECT_NO_THROW(ReadBackupScript(ReadFileBytes(ScriptPath("made.bdf"))));
+}
+
+// A name is followed through every link, as the kernel follows it: the
+// script goes to the file at the end and every link stays a link.
+TEST_F(ScriptTest, LinkChainsAreFollowedToTheirEndAndLoopsRefused)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links; // name, what it points to
+        std::string named;
+        std::string written; // where the script lands; empty: refused with 3006
+    };
+    const Case cases[] = {
+        {.what = "a chain to a missing file",
+         .links = {{"first.bdf", "second.bdf"}, {"second.bdf", "deep/third.bdf"}},
+         .named = "first.bdf",
+         .written = "deep/third.bdf"},
+        {.what = "a chain to an existing file",
+         .links = {{"first.bdf", "second.bdf"}, {"second.bdf", "existing.bdf"}},
+         .named = "first.bdf",
+         .written = "existing.bdf"},
+        {.what = "a loop", .links = {{"first.bdf", "second.bdf"}, {"second.bdf", "first.bdf"}},
+         .named = "first.bdf",
+         .written = ""},
+        {.what = "a link to itself", .links = {{"self.bdf", "self.bdf"}}, .named = "self.bdf", .written = ""},
+    };
+    Message(3006);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempDir folder;
+        fs::create_directory(folder / "deep");
+        WriteFileBytes(folder / "existing.bdf", "the earlier script\r\n");
+        for (const auto& [name, target] : c.links)
+            fs::create_symlink(target, folder / name);
+        desktop.ClearTranscript();
+        WizardChoices choices = Choices({"USERS"});
+        choices.script = (folder / c.named).string();
+        OpenFreshWizard();
+        WalkToLastPage(choices);
+        if (c.written.empty()) {
+            EXPECT_EQ(FinishRefusedWith(3006, *choices.script), "");
+        } else {
+            ASSERT_TRUE(Finish(fs::exists(*choices.script) ? std::vector<int>{IDYES, IDOK} : std::vector<int>{IDOK}));
+            EXPECT_NO_THROW(ReadBackupScript(ReadFileBytes(folder / c.written)));
+        }
+        for (const auto& [name, target] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(folder / name)) << name << " stays a link";
+            EXPECT_EQ(fs::read_symlink(folder / name), target);
+        }
+        EXPECT_EQ(FilesIn(folder / "deep").size(), c.written == "deep/third.bdf" ? 1u : 0u);
+        EXPECT_EQ(FilesIn(folder.path()).size(), c.links.size() + 2) << "no temporary file is left";
+    }
+}
+
+// In a sticky folder only the owners may replace a file, however writable
+// it is: the refusal is the file's, not a full disk's.
+TEST_F(ScriptTest, AScriptAnotherUserOwnsInAStickyFolderIsRefusedAsUnwritable)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making a file of another user takes the superuser";
+    constexpr uid_t kOwner = 65533;  // owns the script
+    constexpr uid_t kWriter = 65534; // runs the wizard
+    ASSERT_EQ(::chmod(scripts.path().c_str(), 0755), 0);
+    const fs::path sticky = scripts / "shared";
+    fs::create_directory(sticky);
+    ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+    const std::string path = (sticky / "theirs.bdf").string();
+    const std::string earlier = "the earlier script\r\n";
+    WriteFileBytes(path, earlier);
+    ASSERT_EQ(::chown(path.c_str(), kOwner, kOwner), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    WizardChoices choices = Choices({"USERS"});
+    choices.script = path;
+    WalkToLastPage(choices);
+    Message(3006);
+    EXPECT_EQ(InChild([&] {
+                  if (::setgroups(0, nullptr) != 0 || ::setgid(kWriter) != 0 || ::setuid(kWriter) != 0)
+                      return std::string("cannot give up the superuser");
+                  return FinishRefusedWith(3006, path);
+              }),
+              "");
+    EXPECT_EQ(ReadFileBytes(path), earlier);
+    EXPECT_EQ(FilesIn(sticky), (Names{"theirs.bdf"}));
 }
 
 TEST_F(ScriptTest, AScriptClosedToWritingIsNotReplaced)

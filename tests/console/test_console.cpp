@@ -105,4 +105,77 @@ TEST_F(ConsoleTest, ThePromptReadsCommandsUntilQuit)
         << run.output;
 }
 
+TEST_F(ConsoleTest, VersionAndTheUsageOfOneCommand)
+{
+    const Outcome version = Console("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, "sorvcon " SORV_VERSION "\n");
+
+    const Outcome one = Console("help drop-group");
+    EXPECT_EQ(one.status, 0) << one.output;
+    EXPECT_NE(one.output.find("Usage: sorvcon [--instance FOLDER] drop-group --group N [--yes | --no]\n"),
+              std::string::npos)
+        << one.output;
+    EXPECT_EQ(one.output.find("add-group"), std::string::npos) << "only the command asked for";
+
+    const Outcome unknown = Console("help drop");
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_NE(unknown.output.find("There is no command drop. Type help for the commands."), std::string::npos);
+    EXPECT_EQ(Console("help groups tablespaces").status, 1);
+}
+
+TEST_F(ConsoleTest, CompletionOffersCommandsOptionsAndWhatTheInstanceHolds)
+{
+    struct Case {
+        const char* words;
+        const char* expected;
+    };
+    for (const Case c : {
+             Case{.words = "add-m", .expected = "add-member\nadd-members\n"},
+             Case{.words = "--tr", .expected = "--trace\n"},
+             Case{.words = "help dr", .expected = "drop-group\ndrop-member\n"},
+             Case{.words = "add-group --s", .expected = "--size\n"},
+             Case{.words = "drop-group --group ''", .expected = "1\n2\n3\n"},
+             Case{.words = "backup --mode down --tablespace U", .expected = "USERS\n"},
+             Case{.words = "backup --mode up-", .expected = "up-online\nup-offline\n"},
+             Case{.words = "backup --replace ''", .expected = "yes\nno\n"},
+             Case{.words = "add-group --member red", .expected = "<files>\n"},
+             Case{.words = "add-group --number ''", .expected = ""},
+             Case{.words = "no-such-command --group ''", .expected = ""},
+         }) {
+        const Outcome run = Console(std::string("complete ") + c.words);
+        EXPECT_EQ(run.status, 0) << c.words;
+        EXPECT_EQ(run.output, c.expected) << c.words;
+    }
+}
+
+TEST_F(ConsoleTest, CompletionNeverCreatesAnInstance)
+{
+    const std::string missing = (folder / "missing").string();
+    const Outcome run = Console("complete --instance '" + missing + "' drop-group --group ''");
+    EXPECT_EQ(run.output, "");
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
 } // namespace
+
+TEST_F(ConsoleTest, InitDemoMakesABigInstanceFromItsCounts)
+{
+    const Outcome big = Console("init-demo --fresh --tablespaces 30 --datafiles-per-tablespace 2 --groups 5 "
+                                "--members-per-group 1");
+    ASSERT_EQ(big.status, 0) << big.output;
+    const Outcome listed = Console("tablespaces");
+    EXPECT_NE(listed.output.find("  TS000030\n    " + instance() + "/datafiles/000/ts00003001.dbf\n"),
+              std::string::npos)
+        << listed.output;
+    EXPECT_NE(Console("groups").output.find("group 5  size 1024K\n    redo05a.log\n"), std::string::npos);
+
+    for (const char* bad : {"--tablespaces 0", "--groups many", "--members-per-group -1"}) {
+        const Outcome refused = Console(std::string("init-demo --fresh ") + bad);
+        EXPECT_EQ(refused.status, 1) << bad;
+        EXPECT_NE(refused.output.find("takes a count of 1 or more"), std::string::npos) << refused.output;
+    }
+    const Outcome tooFew = Console("init-demo --fresh --groups 1");
+    EXPECT_NE(tooFew.output.find("give 2 to"), std::string::npos) << tooFew.output;
+    EXPECT_NE(Console("tablespaces").output.find("TS000030"), std::string::npos) << "a refusal replaces nothing";
+}

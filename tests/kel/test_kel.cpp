@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "kel/kelobject.h"
 #include "support/demo_session.h"
 
@@ -76,6 +80,46 @@ TEST_F(KelTest, RefusalsOfTheFramework)
     EXPECT_EQ(object.GetName(), "a.log");
     EXPECT_TRUE(object.SetName("b.log").Succeeded());
     EXPECT_EQ(object.GetName(), "b.log");
+}
+
+TEST(KelFollowers, EachFollowerIsToldUntilItOrTheObjectGoes)
+{
+    std::vector<std::string> told;
+    auto object = std::make_unique<KelObject>(KelObject::kelRedoLogGroup);
+    KelFollowing navigator = object->Follow([&](const KelObject&) { told.push_back("navigator"); },
+                                            [&] { told.push_back("navigator: gone"); });
+    auto sheet = std::make_unique<KelFollowing>(object->Follow([&](const KelObject&) { told.push_back("sheet"); },
+                                                               [&] { told.push_back("sheet: gone"); }));
+    object->SetChangeListener([&](const KelObject&) { told.push_back("host"); });
+    EXPECT_EQ(object->GetFollowerCount(), 3);
+
+    object->SetModified(1);
+    EXPECT_EQ(told, (std::vector<std::string>{"navigator", "sheet", "host"})) << "in the order they began";
+
+    sheet.reset();
+    object->SetChangeListener({});
+    told.clear();
+    object->SetModified(0);
+    EXPECT_EQ(told, (std::vector<std::string>{"navigator"})) << "a follower that went hears nothing more";
+    EXPECT_EQ(object->GetFollowerCount(), 1);
+
+    told.clear();
+    object.reset();
+    EXPECT_EQ(told, (std::vector<std::string>{"navigator: gone"}));
+    EXPECT_FALSE(navigator.IsConnected());
+    navigator.Disconnect(); // after the object went: touches nothing
+}
+
+TEST(KelFollowers, AFollowerMayEndAnotherWhileBeingTold)
+{
+    KelObject object(KelObject::kelRedoLogGroup);
+    int second = 0;
+    KelFollowing later;
+    KelFollowing first = object.Follow([&](const KelObject&) { later.Disconnect(); });
+    later = object.Follow([&](const KelObject&) { ++second; });
+    object.SetModified(1);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(object.GetFollowerCount(), 1);
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 
 TEST(SorvrBitmaps, FourPicturesOfOneSizeThatFitThePictureCorner)
 {
-    const auto module = ResourceModule::Open(TovUtility::GetZunderHome().str() + "/res/sorvr", "sorvr");
+    const auto module = ResourceModule::Open(TovUtility::GetZunderDataHome().str() + "/res/sorvr", "sorvr");
     const BitmapResource* first = nullptr;
     for (unsigned id : {12548u, 12549u, 12550u, 12551u}) {
         const BitmapResource* bitmap = module->FindBitmap(id);

@@ -14,7 +14,7 @@ namespace {
 
 std::unique_ptr<ResourceModule> OpenInstalled()
 {
-    return ResourceModule::Open(TovUtility::GetZunderHome().str() + "/res/sorvr", "sorvr");
+    return ResourceModule::Open(TovUtility::GetZunderDataHome().str() + "/res/sorvr", "sorvr");
 }
 
 struct Expected {

@@ -105,3 +105,15 @@ TEST_F(Paint, RepeatedPaintsLeaveNoDrawingObjectBehind)
         }
     }
 }
+
+TEST_F(Paint, APaintIsOneChangeOfThePagesSurface)
+{
+    ShownPage<PicturePage> shown(desktop, kPictureBitmap);
+    struct SurfaceChanges : WindowObserver {
+        int count = 0;
+        void WindowChanged(CWnd&, Change change) override { count += change == Change::Surface ? 1 : 0; }
+    } changes;
+    ScopedWindowObserver observing(changes);
+    Do(UserAction::Repaint());
+    EXPECT_EQ(changes.count, 1);
+}

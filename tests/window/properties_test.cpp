@@ -210,3 +210,39 @@ TEST_F(Properties, ShowingAnotherTabTakesTheFocusFromTheField)
     EXPECT_EQ(Page(sheet, 0).log, (Lines{"killfocus 101 '7' ok=1 apply=1"}));
     EXPECT_EQ(sheet.GetActiveIndex(), 1);
 }
+
+TEST_F(Properties, ASheetThatOutlivesItsObjectClosesAndLeavesItAlone)
+{
+    // A desktop without a modal loop keeps the sheet after the object is gone.
+    auto object = std::make_unique<EditedObject>();
+    auto sheet = std::make_unique<KelSessPropertySheet>("Group 1", nullptr, 0);
+    ASSERT_TRUE(sheet->PrepareProperties(object.get()));
+    ASSERT_TRUE(desktop.Show(*sheet));
+    Do(UserAction::TypeText(kName, "5"));
+
+    object.reset();
+    EXPECT_FALSE(sheet->IsOpen());
+    EXPECT_EQ(sheet->GetResult(), IDCANCEL);
+    EXPECT_FALSE(sheet->IsButtonEnabled(Button::OK));
+    desktop.Close(*sheet);
+    sheet.reset();
+}
+
+TEST_F(Properties, ANavigatorAndASheetFollowOneObject)
+{
+    EditedObject object;
+    int navigatorChanges = 0;
+    KelFollowing navigator = object.Follow([&](const KelObject&) { ++navigatorChanges; });
+    {
+        KelSessPropertySheet sheet("Group 1", nullptr, 0);
+        ASSERT_TRUE(sheet.PrepareProperties(&object));
+        ASSERT_TRUE(desktop.Show(sheet));
+        Do(UserAction::TypeText(kName, "5"));
+        desktop.Close(sheet);
+    }
+    EXPECT_EQ(navigatorChanges, 2) << "the statement and the modified flag";
+    EXPECT_EQ(Previews().back(), "ALTER GROUP 1 SIZE 5");
+    EXPECT_EQ(object.GetFollowerCount(), 1) << "the sheet's connection ended with it";
+    object.SetSQLText("DROP GROUP 1");
+    EXPECT_EQ(navigatorChanges, 3);
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Fills a new dictionary with a demo instance of the given shape and creates
+// its datafiles: the small demo the console starts with, or a big generated
+// one for trying scale. Runs inside the caller's transaction.
+
+#include <string>
+
+#include "lumsql/luminstance.h"
+
+namespace lumdb {
+
+class StatementCache;
+
+void GenerateDemo(StatementCache& statements, const std::string& instanceFolder, const std::string& name,
+                  const LumInstance::DemoShape& shape);
+
+} // namespace lumdb

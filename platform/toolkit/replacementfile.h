@@ -1,0 +1,55 @@
+#pragma once
+// A new version of a file, written beside it and put in its place only when
+// every byte was written, flushed to the disk and closed; the folder is then
+// synced too, so the replacement survives a power cut. Until then the file
+// keeps what it held (or stays missing), and a new version that was not put
+// in place is removed. A name that is a link is followed through the whole
+// chain, as the kernel bounds it: the file at its end is replaced (or made)
+// and the links stay links. A device or pipe holds no earlier version: it
+// is written directly.
+
+#include <cstddef>
+
+#include "toolkit/file.h"
+
+class CReplacementFile {
+public:
+    explicit CReplacementFile(const CString& path);
+    ~CReplacementFile();
+    CReplacementFile(const CReplacementFile&) = delete;
+    CReplacementFile& operator=(const CReplacementFile&) = delete;
+
+    // FALSE when the file cannot be replaced, with error filled when given:
+    // its folder is missing or closed to writing, it is a folder, a file
+    // closed to writing or one this user may not replace in a sticky
+    // folder, or its links go round in a loop.
+    BOOL Open(CFileException* error = nullptr);
+    // The bytes as they are, by length. Raises CFileException.
+    void Write(const void* data, std::size_t size);
+    // Text mode: each "\n" is written as CR LF. Raises CFileException.
+    void WriteString(LPCTSTR text);
+    // Closes the new version and puts it in the file's place, with the
+    // permissions of the file it replaces, then syncs the folder. Raises
+    // CFileException, and the file is as it was unless only the folder's
+    // sync failed.
+    void Commit();
+    // Removes the new version now; the file stays as it was.
+    void Discard();
+
+    // Where the new version goes: the name with its links followed.
+    const CString& GetTarget() const { return m_target; }
+
+private:
+    BOOL Fail(CFileException* error, long osError);
+    BOOL OpenDirect(CFileException* error);
+    BOOL OpenBeside(CFileException* error);
+
+    CString m_path;
+    CString m_target;
+    CString m_temporary;
+    bool m_replaces = false;
+    bool m_direct = false;
+    CFileStatus m_replaced;
+    CStdioFile m_file;
+    bool m_pending = false;
+};

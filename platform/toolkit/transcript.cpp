@@ -1,0 +1,124 @@
+#include "toolkit/transcript.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "toolkit/filedialog.h"
+#include "toolkit/useraction.h"
+
+std::string WizardButtonsText(unsigned long buttons)
+{
+    std::string text;
+    const std::pair<unsigned long, const char*> names[] = {
+        {PSWIZB_BACK, "Back"}, {PSWIZB_NEXT, "Next"}, {PSWIZB_FINISH, "Finish"}};
+    for (const auto& [flag, name] : names) {
+        if (buttons & flag)
+            text += text.empty() ? name : std::string(" ") + name;
+    }
+    return text.empty() ? "none" : text;
+}
+
+void DesktopTranscript::Action(const UserAction& action) { Note(CString("action: " + action.Describe())); }
+
+void DesktopTranscript::Message(const CString& text, unsigned style)
+{
+    Record({TranscriptEntry::Kind::Message, text, style, 0});
+}
+
+void DesktopTranscript::Answered(int answer)
+{
+    if (TranscriptEntry* entry = Last(TranscriptEntry::Kind::Message))
+        entry->answer = answer;
+}
+
+void DesktopTranscript::FileDialog(const CFileDialog& dialog)
+{
+    std::ostringstream settings;
+    settings << (dialog.IsOpenDialog() ? "open" : "save") << " dialog: extension \""
+             << dialog.GetDefaultExtension().str() << "\", file \"" << dialog.GetInitialFileName().str() << "\", flags "
+             << dialog.m_ofn.Flags << ", folder \"" << dialog.GetInitialDirectory().str() << "\", filter \""
+             << dialog.GetFilter().str() << "\", owner ";
+    // The owner by its dialog or control id, so that a reader sees which page asked.
+    if (const CWnd* owner = dialog.GetOwner())
+        settings << owner->GetDlgCtrlID();
+    else
+        settings << "none";
+    Record({TranscriptEntry::Kind::FileDialog, CString(settings.str()), static_cast<unsigned>(dialog.m_ofn.Flags), 0});
+}
+
+void DesktopTranscript::FileChosen(const CString& path)
+{
+    if (TranscriptEntry* entry = Last(TranscriptEntry::Kind::FileDialog)) {
+        entry->answer = IDOK;
+        entry->text += CString(" -> ") + path;
+    }
+}
+
+void DesktopTranscript::FileCancelled()
+{
+    if (TranscriptEntry* entry = Last(TranscriptEntry::Kind::FileDialog))
+        entry->answer = IDCANCEL;
+}
+
+void DesktopTranscript::WizardButtons(unsigned long buttons)
+{
+    Record(
+        {TranscriptEntry::Kind::WizardButtons, CString(WizardButtonsText(buttons)), static_cast<unsigned>(buttons), 0});
+}
+
+void DesktopTranscript::PageShown(unsigned dialogId) { Record({TranscriptEntry::Kind::PageShown, {}, dialogId, 0}); }
+
+void DesktopTranscript::Preview(const CString& statement) { Record({TranscriptEntry::Kind::Preview, statement, 0, 0}); }
+
+void DesktopTranscript::WaitCursor(bool on)
+{
+    Record({on ? TranscriptEntry::Kind::WaitCursorBegin : TranscriptEntry::Kind::WaitCursorEnd, {}, 0, 0});
+}
+
+TranscriptEntry* DesktopTranscript::Last(TranscriptEntry::Kind kind)
+{
+    const auto found = std::find_if(m_entries.rbegin(), m_entries.rend(),
+                                    [kind](const TranscriptEntry& entry) { return entry.kind == kind; });
+    return found == m_entries.rend() ? nullptr : &*found;
+}
+
+std::vector<TranscriptEntry> DesktopTranscript::EntriesOf(TranscriptEntry::Kind kind) const
+{
+    std::vector<TranscriptEntry> entries;
+    std::copy_if(m_entries.begin(), m_entries.end(), std::back_inserter(entries),
+                 [kind](const TranscriptEntry& entry) { return entry.kind == kind; });
+    return entries;
+}
+
+void DesktopTranscript::Clear() { m_entries.clear(); }
+
+std::string DesktopTranscript::LineOf(const TranscriptEntry& entry)
+{
+    switch (entry.kind) {
+    case TranscriptEntry::Kind::Message:
+        return "message (style " + std::to_string(entry.style) + ", answer " + std::to_string(entry.answer) +
+               "): " + entry.text.str();
+    case TranscriptEntry::Kind::FileDialog:
+    case TranscriptEntry::Kind::Note:
+        return entry.text.str();
+    case TranscriptEntry::Kind::WizardButtons:
+        return "wizard buttons: " + entry.text.str();
+    case TranscriptEntry::Kind::PageShown:
+        return "page " + std::to_string(entry.style) + " shown";
+    case TranscriptEntry::Kind::Preview:
+        return "preview: " + entry.text.str();
+    case TranscriptEntry::Kind::WaitCursorBegin:
+        return "wait cursor on";
+    case TranscriptEntry::Kind::WaitCursorEnd:
+        return "wait cursor off";
+    }
+    return "?";
+}
+
+std::string DesktopTranscript::Text() const
+{
+    std::string text;
+    for (const TranscriptEntry& entry : m_entries)
+        text += LineOf(entry) + '\n';
+    return text;
+}

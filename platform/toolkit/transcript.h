@@ -1,0 +1,57 @@
+#pragma once
+// What a desktop showed, in order: messages with their style and answer,
+// file dialogs with their settings and outcome, wizard buttons, pages
+// shown, statement previews, the wait cursor, the actions taken and a
+// host's notes. Every desktop records into one of these, so a run reads
+// the same whichever desktop showed it.
+
+#include <string>
+#include <vector>
+
+#include "toolkit/cstring.h"
+
+class CFileDialog;
+struct UserAction;
+
+struct TranscriptEntry {
+    enum class Kind { Message, FileDialog, WizardButtons, PageShown, Preview, WaitCursorBegin, WaitCursorEnd, Note };
+    Kind kind;
+    CString text;       // message text, file dialog settings, preview, note
+    unsigned style = 0; // message style, wizard buttons, page dialog id
+    int answer = 0;     // the answer given, or the file dialog's result
+};
+
+class DesktopTranscript {
+public:
+    void Record(TranscriptEntry entry) { m_entries.push_back(std::move(entry)); }
+    void Note(const CString& text) { Record({TranscriptEntry::Kind::Note, text}); }
+    void Action(const UserAction& action);
+
+    // A message box as it opens; Answered fills in the answer given.
+    void Message(const CString& text, unsigned style);
+    void Answered(int answer);
+    // A file dialog as it opens; its outcome comes with FileChosen or FileCancelled.
+    void FileDialog(const CFileDialog& dialog);
+    void FileChosen(const CString& path);
+    void FileCancelled();
+    void WizardButtons(unsigned long buttons);
+    void PageShown(unsigned dialogId);
+    void Preview(const CString& statement);
+    void WaitCursor(bool on);
+
+    const std::vector<TranscriptEntry>& Entries() const { return m_entries; }
+    std::vector<TranscriptEntry> EntriesOf(TranscriptEntry::Kind kind) const;
+    void Clear();
+    // One line per entry, the same text on every desktop.
+    std::string Text() const;
+    static std::string LineOf(const TranscriptEntry& entry);
+
+private:
+    // The last entry of kind, for its outcome to be filled in; null when none.
+    TranscriptEntry* Last(TranscriptEntry::Kind kind);
+
+    std::vector<TranscriptEntry> m_entries;
+};
+
+// The wizard buttons as a person reads them: "Back Next", or "none".
+std::string WizardButtonsText(unsigned long buttons);

@@ -1,0 +1,273 @@
+#include "toolkit/useraction.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "toolkit/actiontext.h"
+
+namespace {
+
+using ActionText::Token;
+
+// Every action's written form: words to match and slots to fill. Describe
+// fills a form, Parse matches one, so the two cannot drift apart.
+struct Form {
+    UserAction::Type type;
+    std::string_view pattern;
+};
+
+constexpr std::array<Form, 14> kForms = {{
+    {UserAction::Type::Type, "type $text into $control"},
+    {UserAction::Type::Replace, "replace the text of $control with $text"},
+    {UserAction::Type::Click, "click $control"},
+    {UserAction::Type::Select, "select entry $entry of $control"},
+    {UserAction::Type::DoubleClick, "double-click entry $entry of $control"},
+    {UserAction::Type::CancelSelection, "cancel the selection of $control"},
+    {UserAction::Type::Focus, "move the focus to $control"},
+    {UserAction::Type::Choose, "choose button $index of $control"},
+    {UserAction::Type::Press, "press $button"},
+    {UserAction::Type::Tab, "show page $index"},
+    {UserAction::Type::Paint, "repaint"},
+    {UserAction::Type::Answer, "answer $answer"},
+    {UserAction::Type::PickFile, "pick the file $text"},
+    {UserAction::Type::CancelFile, "cancel the file dialog"},
+}};
+
+const Form& FormOf(UserAction::Type type)
+{
+    return *std::find_if(kForms.begin(), kForms.end(), [type](const Form& form) { return form.type == type; });
+}
+
+std::vector<std::string_view> WordsOf(std::string_view pattern)
+{
+    std::vector<std::string_view> words;
+    while (!pattern.empty()) {
+        const size_t space = pattern.find(' ');
+        words.push_back(pattern.substr(0, space));
+        pattern = space == std::string_view::npos ? std::string_view() : pattern.substr(space + 1);
+    }
+    return words;
+}
+
+// The answers a message box takes, by the name of their button.
+constexpr std::pair<int, std::string_view> kAnswers[] = {
+    {IDOK, "ok"}, {IDCANCEL, "cancel"}, {IDYES, "yes"}, {IDNO, "no"}};
+
+std::string AnswerText(int answer)
+{
+    for (const auto& [id, name] : kAnswers) {
+        if (id == answer)
+            return std::string(name);
+    }
+    return std::to_string(answer);
+}
+
+std::optional<int> AnswerOf(const Token& token)
+{
+    if (auto number = ActionText::NumberOf(token))
+        return number;
+    for (const auto& [id, name] : kAnswers) {
+        if (token.IsWord(name))
+            return id;
+    }
+    return std::nullopt;
+}
+
+std::string SlotText(std::string_view slot, const UserAction& action)
+{
+    if (slot == "$text")
+        return ActionText::Quote(action.text.str());
+    if (slot == "$control")
+        return std::to_string(action.id);
+    if (slot == "$entry" || slot == "$index")
+        return std::to_string(action.index);
+    if (slot == "$button")
+        return SheetButtonName(action.button);
+    return AnswerText(action.index); // $answer
+}
+
+// Fills the slot from token; false when the token does not fit it.
+bool FillSlot(std::string_view slot, const Token& token, WrittenAction& written)
+{
+    UserAction& action = written.action;
+    if (slot == "$text") {
+        if (token.kind != Token::Kind::Quoted)
+            return false;
+        action.text = token.text;
+        return true;
+    }
+    if (slot == "$control" || slot == "$entry") {
+        if (token.kind == Token::Kind::Quoted) {
+            (slot == "$control" ? written.controlLabel : written.entryText) = CString(token.text);
+            return true;
+        }
+        const auto number = ActionText::NumberOf(token);
+        if (!number)
+            return false;
+        (slot == "$control" ? action.id : action.index) = *number;
+        return true;
+    }
+    if (slot == "$index") {
+        const auto number = ActionText::NumberOf(token);
+        if (number)
+            action.index = *number;
+        return number.has_value();
+    }
+    if (slot == "$button") {
+        const auto button = token.kind == Token::Kind::Word ? SheetButtonNamed(token.text) : std::nullopt;
+        if (button)
+            action.button = *button;
+        return button.has_value();
+    }
+    const auto answer = AnswerOf(token);
+    if (answer)
+        action.index = *answer;
+    return answer.has_value();
+}
+
+std::string SlotName(std::string_view slot)
+{
+    if (slot == "$text")
+        return "a quoted text";
+    if (slot == "$control")
+        return "a control id or a quoted label";
+    if (slot == "$entry")
+        return "an entry number or a quoted entry text";
+    if (slot == "$index")
+        return "a number";
+    if (slot == "$button")
+        return "a button name (OK, Apply, Cancel, Back, Next, Finish)";
+    return "yes, no, ok, cancel or an answer id";
+}
+
+// How far tokens follow the form's leading words before the first slot.
+size_t LeadingWordsMatched(const Form& form, const std::vector<Token>& tokens)
+{
+    const auto words = WordsOf(form.pattern);
+    size_t matched = 0;
+    while (matched < words.size() && matched < tokens.size() && words[matched][0] != '$' &&
+           tokens[matched].IsWord(words[matched]))
+        ++matched;
+    return matched;
+}
+
+size_t LeadingWordCount(const Form& form)
+{
+    const auto words = WordsOf(form.pattern);
+    return static_cast<size_t>(
+        std::find_if(words.begin(), words.end(), [](std::string_view w) { return w[0] == '$'; }) - words.begin());
+}
+
+// The form whose leading words the tokens begin with, if any.
+const Form* FormStartingTokens(const std::vector<Token>& tokens)
+{
+    for (const Form& form : kForms) {
+        const size_t leading = LeadingWordCount(form);
+        if (leading > 0 && LeadingWordsMatched(form, tokens) == leading)
+            return &form;
+    }
+    return nullptr;
+}
+
+bool Fail(std::string* why, std::string reason)
+{
+    if (why)
+        *why = std::move(reason);
+    return false;
+}
+
+bool MatchForm(const Form& form, const std::vector<Token>& tokens, WrittenAction& written, std::string* why)
+{
+    const auto words = WordsOf(form.pattern);
+    written.action.type = form.type;
+    for (size_t at = 0; at < words.size(); ++at) {
+        if (at >= tokens.size())
+            return Fail(why, "the action \"" + std::string(form.pattern) + "\" is cut short");
+        const std::string_view word = words[at];
+        if (word[0] != '$') {
+            if (!tokens[at].IsWord(word))
+                return Fail(why, "expected \"" + std::string(word) + "\" in \"" + std::string(form.pattern) + "\"");
+        } else if (!FillSlot(word, tokens[at], written)) {
+            return Fail(why, "expected " + SlotName(word) + " in place of \"" + tokens[at].text + "\"");
+        }
+    }
+    if (tokens.size() > words.size())
+        return Fail(why, "unexpected \"" + tokens[words.size()].text + "\" after the action");
+    return true;
+}
+
+} // namespace
+
+const char* SheetButtonName(CPropertySheet::Button button)
+{
+    switch (button) {
+    case CPropertySheet::Button::Back:
+        return "Back";
+    case CPropertySheet::Button::Next:
+        return "Next";
+    case CPropertySheet::Button::Finish:
+        return "Finish";
+    case CPropertySheet::Button::Cancel:
+        return "Cancel";
+    case CPropertySheet::Button::OK:
+        return "OK";
+    case CPropertySheet::Button::Apply:
+        return "Apply";
+    }
+    return "?";
+}
+
+std::optional<CPropertySheet::Button> SheetButtonNamed(std::string_view name)
+{
+    using Button = CPropertySheet::Button;
+    for (const Button button :
+         {Button::Back, Button::Next, Button::Finish, Button::Cancel, Button::OK, Button::Apply}) {
+        if (name == SheetButtonName(button))
+            return button;
+    }
+    return std::nullopt;
+}
+
+std::string UserAction::Describe() const
+{
+    std::string line;
+    for (const std::string_view word : WordsOf(FormOf(type).pattern)) {
+        if (!line.empty())
+            line += ' ';
+        line += word[0] == '$' ? SlotText(word, *this) : std::string(word);
+    }
+    return line;
+}
+
+bool UserAction::NamesControl() const { return FormOf(type).pattern.find("$control") != std::string_view::npos; }
+
+std::optional<UserAction> UserAction::Parse(std::string_view line)
+{
+    const auto written = WrittenAction::Parse(line);
+    if (!written || !written->IsResolved())
+        return std::nullopt;
+    return written->action;
+}
+
+std::optional<WrittenAction> WrittenAction::Parse(std::string_view line, std::string* why)
+{
+    const auto tokens = ActionText::Tokenize(line, why);
+    if (!tokens)
+        return std::nullopt;
+    const Form* form = FormStartingTokens(*tokens);
+    if (!form) {
+        Fail(why, "not an action: \"" + std::string(line) + "\"");
+        return std::nullopt;
+    }
+    WrittenAction written;
+    if (!MatchForm(*form, *tokens, written, why))
+        return std::nullopt;
+    return written;
+}
+
+bool WrittenAction::LooksLikeAction(std::string_view line)
+{
+    const auto tokens = ActionText::Tokenize(line);
+    return tokens && FormStartingTokens(*tokens) != nullptr;
+}

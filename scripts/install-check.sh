@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Installs the console from build/ into a temporary prefix and runs the
+# installed programs as an ordinary user (nobody, when run as root) with a
+# home of its own: list the groups, add one with a dry run and for real,
+# write a backup script, run it when the console has the command; then
+# builds the Debian package and checks it with dpkg-deb and lintian.
+# Expects a build in build/ (scripts/test.sh makes one); fails on any error.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+chmod 755 "$work"
+prefix="$work/prefix"
+user_home="$work/home"
+
+step() { echo "install-check: $*"; }
+fail() { echo "install-check: FAILED: $*" >&2; exit 1; }
+
+step "installing into $prefix"
+cmake --install build --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log" >&2; fail "cmake --install"; }
+touch "$work/installed"
+for file in bin/sorvcon lib/sorv/libsorvconsole.so lib/sorv/libsorv.so share/sorv/sql/lumsql.rep \
+            share/sorv/msg/qrb.msg share/sorv/res/sorvr/sorvr.dlg share/man/man1/sorvcon.1.gz \
+            share/bash-completion/completions/sorvcon share/doc/sorv/copyright; do
+  [ -e "$prefix/$file" ] || fail "the installation has no $file"
+done
+readelf -d "$prefix/bin/sorvcon" | grep -q 'RUNPATH.*\[\$ORIGIN/../lib/sorv\]' || fail "sorvcon's run path is not \$ORIGIN/../lib/sorv"
+
+# The ordinary user: nobody when this runs as root (as CI does), else the
+# user running it. Only what the console itself needs is in its environment.
+mkdir -p "$user_home"
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  chown nobody:nogroup "$user_home"
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+console() {
+  "${as_user[@]}" env -i HOME="$user_home" PATH=/usr/bin:/bin LANG=C.UTF-8 "$prefix/bin/sorvcon" "$@"
+}
+expect() { # expect TEXT OUTPUT: the output holds the text
+  grep -qF -- "$1" <<<"$2" || { echo "$2" >&2; fail "expected \"$1\""; }
+}
+
+step "running the installed console as $("${as_user[@]}" id -un)"
+output="$(console --version)"
+expect "sorvcon " "$output"
+output="$(console groups)"
+expect "Created the demo instance DEMO in $user_home/.local/share/sorv/instances/DEMO." "$output"
+expect "group 3" "$output"
+
+output="$(console add-group --size 10M --member "$user_home/redo04a.log" --member "$user_home/redo04b.log" --dry-run)"
+expect "Dry run: nothing was sent." "$output"
+if console groups | grep -qF "group 4"; then fail "the dry run added a group"; fi
+output="$(console add-group --size 10M --member "$user_home/redo04a.log" --member "$user_home/redo04b.log")"
+expect "Committed." "$output"
+expect "group 4  size 10240K" "$output"
+
+mkdir -p "$work/backup" && chmod 777 "$work/backup"
+output="$(console backup --mode up-online --tablespace USERS --directory "$work/backup")"
+script="$user_home/.local/share/sorv/sysman/scripts/zkxback.bdf"
+expect "Backup script: $script" "$output"
+[ -s "$script" ] || fail "no backup script at $script"
+[ "$(stat -c %U "$script")" = "$("${as_user[@]}" id -un)" ] || fail "the script does not belong to the user"
+[ "$(stat -c %a "$user_home/.local/share/sorv")" = 700 ] || fail "the user's home is not the user's own"
+
+if console help run-backup >/dev/null 2>&1; then
+  usage="$(console help run-backup)"
+  step "running the backup script ($usage)"
+  if grep -q -- "--script" <<<"$usage"; then
+    console run-backup --script "$script" || fail "run-backup"
+  else
+    console run-backup "$script" || fail "run-backup"
+  fi
+else
+  step "this console has no run-backup command; the script is not run"
+fi
+
+# Nothing may be written below the installation.
+if find "$prefix" -newer "$work/installed" -print | grep -q .; then
+  find "$prefix" -newer "$work/installed" -print >&2
+  fail "the console wrote below its installation"
+fi
+
+step "bash completion"
+completion() { # completion WORD...: the candidates for the last word
+  "${as_user[@]}" env -i HOME="$user_home" PATH="$prefix/bin:/usr/bin:/bin" bash -c '
+    source "$0"
+    COMP_WORDS=(sorvcon "$@"); COMP_CWORD=$#
+    _sorvcon
+    printf "%s\n" "${COMPREPLY[@]}"' "$prefix/share/bash-completion/completions/sorvcon" "$@"
+}
+[ "$(completion drop-group --group "" | tr '\n' ' ')" = "1 2 3 4 " ] || fail "completion of group numbers"
+[ "$(completion backup --tablespace US)" = "USERS" ] || fail "completion of tablespace names"
+[ "$(completion rename-m)" = "rename-member" ] || fail "completion of commands"
+
+step "manual pages"
+for page in "$prefix"/share/man/man1/*.1.gz; do
+  warnings="$(zcat "$page" | LC_ALL=C.UTF-8 MANWIDTH=80 groff -man -Tutf8 -ww -z 2>&1 || true)"
+  [ -z "$warnings" ] || { echo "$warnings" >&2; fail "$(basename "$page") has warnings"; }
+done
+
+step "building the package"
+deb="$(scripts/package.sh | tail -n 1)"
+[ -f "$deb" ] || fail "scripts/package.sh made no package"
+dpkg-deb --info "$deb" >"$work/info"
+grep -q '^ Depends: .*libsqlite3' "$work/info" || { cat "$work/info" >&2; fail "the package's dependencies were not computed"; }
+dpkg-deb --contents "$deb" >"$work/contents"
+for file in ./usr/bin/sorvcon ./usr/lib/sorv/libsorv.so ./usr/share/sorv/sql/lumsql.rep \
+            ./usr/share/man/man1/sorvcon.1.gz ./usr/share/doc/sorv/changelog.Debian.gz; do
+  grep -qF " $file" "$work/contents" || fail "the package has no $file"
+done
+dpkg-deb --extract "$deb" "$work/unpacked"
+"$work/unpacked/usr/bin/sorvcon" --version >/dev/null || fail "the packaged console does not start"
+
+step "lintian $deb"
+status=0
+lintian --fail-on error "$deb" >"$work/lintian" 2>&1 || status=$?
+grep -v '^running with root privileges' "$work/lintian" || true
+[ "$status" -eq 0 ] || fail "lintian reports errors"
+step "passed"
