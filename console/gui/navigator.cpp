@@ -11,7 +11,9 @@
 #include <wx/msgdlg.h>
 // The generic box after the native one it derives from.
 #include <wx/generic/msgdlgg.h>
+#include <wx/sizer.h>
 #include <wx/splitter.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
@@ -62,9 +64,15 @@ NavigatorFrame::NavigatorFrame(WxDesktop& desktop)
     m_details = new wxTextCtrl(top, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE | wxTE_READONLY);
     top->SplitVertically(m_tree, m_details, 340);
     top->SetMinimumPaneSize(120);
-    m_journal = new wxListBox(split, wxID_ANY);
+    auto* journalPane = new wxPanel(split);
+    auto* journalColumn = new wxBoxSizer(wxVERTICAL);
+    journalColumn->Add(new wxStaticText(journalPane, wxID_ANY, "Journal: every statement sent, with its result"), 0,
+                       wxLEFT | wxTOP | wxBOTTOM, 4);
+    m_journal = new wxListBox(journalPane, wxID_ANY);
     m_journal->SetFont(wxFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE)));
-    split->SplitHorizontally(top, m_journal, -140);
+    journalColumn->Add(m_journal, 1, wxEXPAND);
+    journalPane->SetSizer(journalColumn);
+    split->SplitHorizontally(top, journalPane, -150);
     split->SetMinimumPaneSize(60);
     split->SetSashGravity(1.0);
     CreateStatusBar();
@@ -356,7 +364,8 @@ void NavigatorFrame::FillDatafiles(const wxTreeItemId& item)
         return;
     data->filled = true;
     for (const std::string& datafile : m_tablespaces.at(static_cast<size_t>(data->tablespace)).datafiles)
-        m_tree->AppendItem(item, ToWx(CString(datafile)), -1, -1, new NodeData({NodeKind::Datafile, datafile}));
+        m_tree->AppendItem(item, ToWx(CString(std::filesystem::path(datafile).filename().string())), -1, -1,
+                           new NodeData({NodeKind::Datafile, datafile}));
 }
 
 wxTreeItemId NavigatorFrame::Find(NodeKind kind, const std::string& key)
@@ -525,6 +534,16 @@ template <class Body> void NavigatorFrame::Run(Body&& body)
     m_desktop.Guarded([this] { Reload(); });
 }
 
+KelFollowing NavigatorFrame::FollowCommits(KelObject& object)
+{
+    // Apply commits with the sheet still open: the tree shows the result
+    // beside it, once the commit has finished.
+    return object.Follow([this](const KelObject& changed) {
+        if (!changed.IsModified())
+            CallAfter([this] { m_desktop.Guarded([this] { Reload(); }); });
+    });
+}
+
 void NavigatorFrame::Properties()
 {
     const std::vector<Node> nodes = Selection();
@@ -537,12 +556,14 @@ void NavigatorFrame::Properties()
             if (!Check(group.Init(DruString(node.key), m_session.get(), 0)))
                 return;
             KelSessPropertySheet sheet(CString("Redo log group " + node.key), nullptr, 0);
+            const KelFollowing following = FollowCommits(group);
             sheet.DoProperties(&group);
         } else if (node.kind == NodeKind::Member) {
             SorvRedoLogMember member;
             if (!Check(member.Init(DruString(node.key), m_session.get(), 0)))
                 return;
             KelSessPropertySheet sheet(CString("Redo log member " + node.key), nullptr, 0);
+            const KelFollowing following = FollowCommits(member);
             sheet.DoProperties(&member);
         }
     });

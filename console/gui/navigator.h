@@ -12,6 +12,7 @@
 #include <wx/frame.h>
 #include <wx/treectrl.h>
 
+#include "kel/kelobject.h"
 #include "lumsql/comazses.h"
 #include "wxdesk/wx_desktop.h"
 
@@ -77,6 +78,8 @@ private:
     bool Check(const KelResult& result);
     // Runs a command's body with errors reported, then shows the instance as it is.
     template <class Body> void Run(Body&& body);
+    // Follows an object whose sheet is open, so the tree shows each commit.
+    KelFollowing FollowCommits(KelObject& object);
     void OpenFolderDialog();
     void ShowAbout();
 

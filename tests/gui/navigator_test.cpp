@@ -87,6 +87,20 @@ TEST_F(NavigatorTest, EnterOpensTheMemberPageAndTheTreeFollowsTheNewName)
     EXPECT_TRUE(frame->Select(Kind::Member, renamed));
 }
 
+TEST_F(NavigatorTest, TreeFollowsAnApplyWhileTheSheetStaysOpen)
+{
+    Choose(Kind::Group, "1");
+    driver.Key("Return");
+    driver.OnPage(12553);
+    driver.Type(12533, "/redo/g1c.log");
+    driver.Click(12534);
+    driver.Press(Button::Apply);
+    driver.Until("see the new member in the tree beside the open sheet",
+                 [this] { return desktop.FrontSheet() && frame->Select(Kind::Member, "/redo/g1c.log"); });
+    driver.Press(Button::Cancel);
+    driver.RunUntilDone();
+}
+
 TEST_F(NavigatorTest, BackUpStartsTheWizardWithTheSelectedTablespacesChosen)
 {
     Choose(Kind::Tablespace, "USERS");
