@@ -1,16 +1,17 @@
 // The console's backup command: the module's tablespace backup wizard,
 // walked page by page on a headless desktop with the actions a person
-// would take, chosen from the command's options.
+// would take, chosen from the command's options; the pages decide the rest.
 
-#include <memory>
+#include <algorithm>
+#include <deque>
 #include <optional>
 #include <ostream>
-#include <set>
+#include <utility>
 
 #include "backup/sorvtablespace.h"
 #include "backup/sorvtswids.h"
 #include "console/console.h"
-#include "toolkit/controls.h"
+#include "console/scenario/scenariocontrols.h"
 #include "toolkit/headless_desktop.h"
 
 using namespace sorvtsw;
@@ -19,11 +20,21 @@ namespace {
 
 using Button = CPropertySheet::Button;
 
-// Answers every message with OK and the replace question as the command
-// says (No when it says nothing, so that no file is replaced unasked).
+// Walks the wizard as a person would: its modal loop takes one action at a
+// time, and a tablespace is chosen by its name in page 2's list as the page
+// shows it then, so that which tablespaces can be chosen, and how, stays
+// the page's own business. Every message is answered with OK, the replace
+// question as the command says (No when it says nothing, so that no file is
+// replaced unasked).
 class BackupDesktop : public HeadlessDesktop {
 public:
-    explicit BackupDesktop(std::optional<int> replace) : m_replace(replace) {}
+    explicit BackupDesktop(std::optional<int> replace) : m_replace(replace)
+    {
+        SetActionSource([this](const Waiting&) { return NextStep(); });
+    }
+
+    void Walk(UserAction action) { m_steps.push_back({std::move(action), std::nullopt, false}); }
+    void Choose(const std::string& tablespace) { m_steps.push_back({{}, tablespace, false}); }
 
     int MessageBox(const CString& text, unsigned style) override
     {
@@ -39,6 +50,82 @@ public:
     bool AskedUnanswered() const { return m_askedUnanswered; }
 
 private:
+    struct Step {
+        UserAction action;
+        std::optional<std::string> tablespace;
+        bool adds; // page 2's Add for a tablespace just selected
+    };
+
+    std::optional<UserAction> NextStep()
+    {
+        if (std::exchange(m_added, false))
+            ConfirmChosen();
+        if (m_steps.empty())
+            return std::nullopt;
+        Step step = std::move(m_steps.front());
+        m_steps.pop_front();
+        if (!step.tablespace) {
+            m_added = step.adds;
+            return step.action;
+        }
+        m_steps.push_front({UserAction::ClickOn(kAdd), std::nullopt, true});
+        return UserAction::SelectEntry(kAvailable, PlaceOf(*step.tablespace));
+    }
+
+    // The place of the tablespace in the list of those still available:
+    // the entry spelt so, or else the one entry spelt otherwise.
+    int PlaceOf(const std::string& name)
+    {
+        const std::vector<std::string> available = Entries(kAvailable);
+        int place = -1;
+        std::vector<int> alike;
+        for (size_t i = 0; i < available.size(); ++i) {
+            if (available[i] == name)
+                place = static_cast<int>(i);
+            else if (CString(available[i]).CompareNoCase(CString(name)) == 0)
+                alike.push_back(static_cast<int>(i));
+        }
+        if (place < 0 && alike.size() == 1)
+            place = alike.front();
+        if (place < 0 && alike.size() > 1)
+            throw DesktopError("The name " + name +
+                               " fits several tablespaces that differ only in letter case; give it as the instance "
+                               "spells it.");
+        if (place < 0) {
+            const std::vector<std::string> chosen = Entries(kChosen);
+            if (std::find(chosen.begin(), chosen.end(), name) != chosen.end())
+                throw DesktopError("The tablespace " + name + " is named twice.");
+            std::string listed;
+            for (const std::string& entry : available)
+                listed += (listed.empty() ? "" : ", ") + entry;
+            throw DesktopError("The instance has no tablespace " + name +
+                               ". Its tablespaces are: " + (listed.empty() ? std::string("none") : listed) + ".");
+        }
+        m_chosen.push_back(available[static_cast<size_t>(place)]);
+        return place;
+    }
+
+    // Every tablespace chosen so far is still in the chosen list: the page
+    // holds one of two names that differ only in letter case at a time.
+    void ConfirmChosen()
+    {
+        const std::vector<std::string> chosen = Entries(kChosen);
+        for (const std::string& earlier : m_chosen) {
+            if (std::find(chosen.begin(), chosen.end(), earlier) == chosen.end())
+                throw DesktopError("The tablespaces " + earlier + " and " + m_chosen.back() +
+                                   " differ only in letter case; the wizard backs up one of them at a time.");
+        }
+    }
+
+    std::vector<std::string> Entries(int list) const
+    {
+        CWnd* control = Front().GetDlgItem(list);
+        return control ? ScenarioControls::EntriesOf(*control) : std::vector<std::string>{};
+    }
+
+    std::deque<Step> m_steps;
+    std::vector<std::string> m_chosen; // the entries chosen on page 2, as spelt there
+    bool m_added = false;              // the last action handed was page 2's Add
     std::optional<int> m_replace;
     bool m_askedUnanswered = false;
 };
@@ -63,58 +150,7 @@ int Console::Backup(CommandArguments& args)
     if (replace && *replace != "yes" && *replace != "no")
         return Fail("Answer --replace with yes or no.");
 
-    // Page 2 lists the instance's tablespaces in this order; each name is
-    // chosen by its place in the list as it stands when it is chosen.
     CoMazSes& session = Session();
-    CListBox available;
-    {
-        LumDataSet* rows = nullptr;
-        session.DoDataSQLAction("NavTablespaces", rows, nullptr, nullptr);
-        const std::unique_ptr<LumDataSet> owned(rows);
-        for (int row = 0; owned && row < owned->NumRows(); ++row)
-            available.AddString(owned->GetItem(row, 0));
-    }
-    std::vector<int> places;
-    std::set<std::string> seen;
-    for (const std::string& name : names) {
-        // Names are told apart by letter case; another spelling is taken
-        // only when it fits one tablespace alone.
-        int place = LB_ERR;
-        std::vector<int> alike;
-        for (int i = 0; i < available.GetCount(); ++i) {
-            const CString listed = available.GetTextString(i);
-            if (listed == name.c_str())
-                place = i;
-            else if (listed.CompareNoCase(CString(name)) == 0)
-                alike.push_back(i);
-        }
-        if (place == LB_ERR && alike.size() == 1)
-            place = alike.front();
-        if (place == LB_ERR && alike.size() > 1)
-            return Fail(
-                "The name " + name +
-                " fits several tablespaces that differ only in letter case; give it as the instance spells it.");
-        if (place == LB_ERR) {
-            std::string listed;
-            for (int i = 0; i < available.GetCount(); ++i)
-                listed += (i ? ", " : "") + available.GetTextString(i).str();
-            const bool chosenBefore = seen.count(name) != 0;
-            return Fail(chosenBefore ? "The tablespace " + name + " is named twice."
-                                     : "The instance has no tablespace " + name + ". Its tablespaces are: " +
-                                           (listed.empty() ? std::string("none") : listed) + ".");
-        }
-        // The wizard's chosen list holds a name once, ignoring letter case.
-        const CString chosen = available.GetTextString(place);
-        for (const std::string& earlier : seen) {
-            if (chosen.CompareNoCase(CString(earlier)) == 0)
-                return Fail("The tablespaces " + earlier + " and " + chosen.str() +
-                            " differ only in letter case; the wizard backs up one of them at a time.");
-        }
-        seen.insert(chosen.str());
-        places.push_back(place);
-        available.DeleteString(static_cast<UINT>(place));
-    }
-
     SorvTablespace tablespace;
     const KelResult initialized =
         tablespace.Init(DruString(names.empty() ? std::string() : names.front()), &session, 0);
@@ -124,33 +160,31 @@ int Console::Backup(CommandArguments& args)
     BackupDesktop desktop(replace ? std::optional<int>(*replace == "yes" ? IDYES : IDNO) : std::nullopt);
     // Page 1: the database up with its tablespaces online unless told otherwise.
     if (mode == "down")
-        desktop.Queue(UserAction::ClickOn(kDatabaseDown));
+        desktop.Walk(UserAction::ClickOn(kDatabaseDown));
     else if (mode == "up-offline")
-        desktop.Queue(UserAction::ClickOn(kTablespacesOffline));
-    desktop.Queue(UserAction::PressButton(Button::Next));
-    // Page 2.
-    for (int place : places) {
-        desktop.Queue(UserAction::SelectEntry(kAvailable, place));
-        desktop.Queue(UserAction::ClickOn(kAdd));
-    }
-    desktop.Queue(UserAction::PressButton(Button::Next));
+        desktop.Walk(UserAction::ClickOn(kTablespacesOffline));
+    desktop.Walk(UserAction::PressButton(Button::Next));
+    // Page 2: each tablespace chosen by its name in the list as the page shows it.
+    for (const std::string& name : names)
+        desktop.Choose(name);
+    desktop.Walk(UserAction::PressButton(Button::Next));
     // Page 4: the field hands its text over when Next takes the focus.
     if (tape) {
-        desktop.Queue(UserAction::ClickOn(kTape));
-        desktop.Queue(UserAction::ReplaceText(kTapeEdit, CString(*tape)));
+        desktop.Walk(UserAction::ClickOn(kTape));
+        desktop.Walk(UserAction::ReplaceText(kTapeEdit, CString(*tape)));
     } else if (directory) {
-        desktop.Queue(UserAction::ClickOn(kDirectory));
-        desktop.Queue(UserAction::ReplaceText(kDirectoryEdit, CString(*directory)));
+        desktop.Walk(UserAction::ClickOn(kDirectory));
+        desktop.Walk(UserAction::ReplaceText(kDirectoryEdit, CString(*directory)));
     } else if (command) {
-        desktop.Queue(UserAction::ClickOn(kCommand));
-        desktop.Queue(UserAction::ReplaceText(kCommandEdit, CString(*command)));
+        desktop.Walk(UserAction::ClickOn(kCommand));
+        desktop.Walk(UserAction::ReplaceText(kCommandEdit, CString(*command)));
     }
-    desktop.Queue(UserAction::PressButton(Button::Next));
+    desktop.Walk(UserAction::PressButton(Button::Next));
     // Page 5, then Finish; a refused Finish keeps the wizard open, and Cancel ends it.
     if (script)
-        desktop.Queue(UserAction::ReplaceText(kScriptFile, CString(*script)));
-    desktop.Queue(UserAction::PressButton(Button::Finish));
-    desktop.Queue(UserAction::PressButton(Button::Cancel));
+        desktop.Walk(UserAction::ReplaceText(kScriptFile, CString(*script)));
+    desktop.Walk(UserAction::PressButton(Button::Finish));
+    desktop.Walk(UserAction::PressButton(Button::Cancel));
 
     int finished = 0;
     std::string problem;

@@ -51,6 +51,9 @@ const std::map<std::string, Console::Command>& Console::Commands()
           "backup [--mode up-online|up-offline|down] --tablespace NAME [--tablespace NAME ...] "
           "[--tape DEVICE | --directory FOLDER | --command COMMAND] [--script PATH] [--replace yes|no]",
           "writes a tablespace backup script through the backup wizard's pages"}},
+        {"play",
+         {&Console::Play, "play FILE [--desktop headless|gui] [--instance FOLDER] [--transcript OUT]",
+          "plays a scenario of the console's windows and prints its transcript (docs/scenarios.md)"}},
     };
     return commands;
 }

@@ -61,6 +61,7 @@ private:
     int AddMembers(CommandArguments& args);
     int DropGroup(CommandArguments& args);
     int Backup(CommandArguments& args);
+    int Play(CommandArguments& args);
     int AddMember(CommandArguments& args);
     int RenameMember(CommandArguments& args);
     int DropMember(CommandArguments& args);

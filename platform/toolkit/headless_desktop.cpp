@@ -135,6 +135,7 @@ int HeadlessDesktop::MessageBox(const CString& text, unsigned style)
                            "\" waits for an answer, but the next action is: " + action.Describe());
     }
     Recorder().Answered(action.index);
+    Recorder().Action(action);
     if (!MessageBoxOffers(style, action.index)) {
         throw DesktopError("The answer " + std::to_string(action.index) + " is not a button of the message box \"" +
                            text.str() + "\" (style " + std::to_string(style) + ")");
@@ -148,6 +149,8 @@ int HeadlessDesktop::RunFileDialog(CFileDialog& dialog)
     const Waiting waiting{Waiting::Kind::FileDialog, Recorder().Entries().back().text.str()};
     for (;;) {
         const UserAction action = NextAction(waiting, "A file dialog is open");
+        if (action.type == UserAction::Type::CancelFile || action.type == UserAction::Type::PickFile)
+            Recorder().Action(action);
         if (action.type == UserAction::Type::CancelFile) {
             Recorder().FileCancelled();
             return IDCANCEL;

@@ -316,9 +316,10 @@ TEST_F(GroupTest, DropAsksAndSendsOnlyOnYes)
     EXPECT_EQ(messages[0].style, 36u);
     EXPECT_NE(messages[0].text.Find("2"), -1) << "the question names the group";
     const auto& transcript = desktop.Transcript();
-    ASSERT_EQ(transcript.size(), 3u);
-    EXPECT_EQ(transcript[1].kind, TranscriptEntry::Kind::WaitCursorBegin);
-    EXPECT_EQ(transcript[2].kind, TranscriptEntry::Kind::WaitCursorEnd);
+    ASSERT_EQ(transcript.size(), 4u) << "the question, its answer, the wait cursor on and off";
+    EXPECT_EQ(transcript[1].text, "action: answer no");
+    EXPECT_EQ(transcript[2].kind, TranscriptEntry::Kind::WaitCursorBegin);
+    EXPECT_EQ(transcript[3].kind, TranscriptEntry::Kind::WaitCursorEnd);
 
     desktop.QueueAnswer(IDYES);
     EXPECT_TRUE(group.Drop().Succeeded());

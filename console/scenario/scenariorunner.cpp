@@ -1,0 +1,297 @@
+#include "console/scenario/scenariorunner.h"
+
+#include <cctype>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "backup/sorvtablespace.h"
+#include "console/scenario/scenariochecks.h"
+#include "console/scenario/scenariocontrols.h"
+#include "kel/kelpropertysheet.h"
+#include "redolog/sorvrg.h"
+#include "redolog/sorvrm.h"
+#include "toolkit/desktop.h"
+
+// Ends a run: a failed check or run (1) or a step that cannot be carried
+// out as written (2). A desktop error, so that the frames between the
+// runner's source and the runner let it pass as they let a desktop's pass.
+class ScenarioRunner::Failure : public DesktopError {
+public:
+    Failure(std::string where, int status) : DesktopError(where), m_status(status) {}
+    int Status() const { return m_status; }
+
+private:
+    int m_status;
+};
+
+class ScenarioRunner::Source : public ScenarioDriver::Actions {
+public:
+    explicit Source(ScenarioRunner& runner) : m_runner(runner) {}
+    std::optional<UserAction> Next(const ScenarioDriver::Waiting& waiting) override
+    {
+        return m_runner.NextFor(waiting);
+    }
+
+private:
+    ScenarioRunner& m_runner;
+};
+
+namespace {
+
+std::string StartText(const ScenarioStart& start)
+{
+    switch (start.kind) {
+    case ScenarioStart::Kind::Group:
+        return "group " + start.name;
+    case ScenarioStart::Kind::Member:
+        return "member " + start.name;
+    case ScenarioStart::Kind::NewGroup:
+        return "new group";
+    case ScenarioStart::Kind::NewMember:
+        return "new member" + (start.group ? " in group " + *start.group : std::string());
+    case ScenarioStart::Kind::Backup: {
+        std::string text = "backup";
+        for (const std::string& name : start.names)
+            text += " " + name;
+        return text;
+    }
+    }
+    return "?";
+}
+
+// A line of the transcript as one line, whatever the texts in it hold.
+std::string OneLine(const std::string& text)
+{
+    std::string line;
+    for (const char ch : text) {
+        if (ch == '\n')
+            line += "\\n";
+        else if (ch == '\r')
+            line += "\\r";
+        else if (ch == '\t')
+            line += "\\t";
+        else
+            line += ch;
+    }
+    return line;
+}
+
+void ReplaceAll(std::string& text, const std::string& value, const std::string& name)
+{
+    if (value.empty())
+        return;
+    for (size_t at = text.find(value); at != std::string::npos; at = text.find(value, at + name.size()))
+        text.replace(at, value.size(), name);
+}
+
+bool IsNew(const ScenarioStart& start)
+{
+    return start.kind == ScenarioStart::Kind::NewGroup || start.kind == ScenarioStart::Kind::NewMember;
+}
+
+// Opens an existing object, or a new one (prepared for the group chosen,
+// when one is), in the console's property sheet; the sheet's result.
+int RunObjectPages(KelSessObject& object, const ScenarioStart& start, CoMazSes& session, const std::string& what,
+                   const std::function<void()>& chooseGroup = {})
+{
+    const bool fresh = IsNew(start);
+    const KelResult initialized = object.Init(DruString(fresh ? std::string() : start.name), &session,
+                                              fresh ? unsigned{KelObject::kelInitCreate} : 0u);
+    if (initialized.Failed())
+        throw std::runtime_error(
+            (fresh ? "The new " + what + " cannot be made" : "The " + what + " " + start.name + " cannot be opened") +
+            ": " + initialized.GetText().str());
+    if (start.group && chooseGroup)
+        chooseGroup();
+    const std::string caption = fresh ? "New " + what : what + " " + start.name;
+    KelSessPropertySheet sheet(CString(std::string(1, static_cast<char>(std::toupper(caption[0]))) + caption.substr(1)),
+                               nullptr, 0);
+    return sheet.DoProperties(&object);
+}
+
+} // namespace
+
+ScenarioRunner::ScenarioRunner(const Scenario& scenario, ScenarioDriver& driver, RecordingSession& session,
+                               Options options)
+    : m_scenario(scenario), m_driver(driver), m_session(session), m_options(std::move(options))
+{
+    m_session.onStatement = [this](const std::string& statement, const std::string& refusal) {
+        if (refusal.empty()) {
+            m_sent.push_back(statement);
+            m_driver.Desktop().Recorder().Note("sent: " + statement);
+        } else {
+            m_driver.Desktop().Recorder().Note("refused: " + statement + " (" + refusal + ")");
+        }
+    };
+}
+
+ScenarioRunner::~ScenarioRunner() { m_session.onStatement = {}; }
+
+void ScenarioRunner::Fail(int line, const std::string& reason, int status) const
+{
+    throw Failure(m_scenario.file + ":" + std::to_string(line) + ": " + reason, status);
+}
+
+int ScenarioRunner::Run(std::ostream& err)
+{
+    try {
+        while (m_next < m_scenario.steps.size()) {
+            const ScenarioStep& step = m_scenario.steps[m_next++];
+            switch (step.kind) {
+            case ScenarioStep::Kind::Start:
+                Start(step);
+                break;
+            case ScenarioStep::Kind::Command:
+                Command(step);
+                break;
+            case ScenarioStep::Kind::Check:
+                Check(step);
+                break;
+            case ScenarioStep::Kind::Action:
+                Fail(step.line, "nothing is open to take the action: " + step.source);
+            }
+        }
+        return 0;
+    } catch (const Failure& failure) {
+        m_driver.Desktop().Recorder().Note(CString("stopped: ") + failure.what());
+        err << failure.what() << '\n';
+        return failure.Status();
+    }
+}
+
+void ScenarioRunner::Start(const ScenarioStep& step)
+{
+    const ScenarioStart& start = step.start;
+    m_driver.Desktop().Recorder().Note("start: " + StartText(start));
+    m_actionLine = step.line;
+    m_result.reset();
+    int result = 0;
+    const auto run = [&] {
+        switch (start.kind) {
+        case ScenarioStart::Kind::Group:
+        case ScenarioStart::Kind::NewGroup: {
+            SorvRedoLogGroup group;
+            result = RunObjectPages(group, start, m_session, "redo log group");
+            break;
+        }
+        case ScenarioStart::Kind::Member:
+        case ScenarioStart::Kind::NewMember: {
+            SorvRedoLogMember member;
+            result = RunObjectPages(member, start, m_session, "redo log member", [&] {
+                // As the console's tree does when a member is added to the group chosen in it.
+                member.SetGroup(static_cast<unsigned>(std::stoul(*start.group)));
+                member.SetLogGroupSelected(1);
+            });
+            break;
+        }
+        case ScenarioStart::Kind::Backup: {
+            SorvTablespace tablespace;
+            const KelResult initialized = tablespace.Init(DruString(start.name), &m_session, 0);
+            if (initialized.Failed())
+                throw std::runtime_error("The tablespace " + start.name +
+                                         " cannot be opened: " + initialized.GetText().str());
+            // The tablespaces chosen in the console's tree, as the host keeps them.
+            for (const std::string& name : start.names)
+                tablespace.GetTsBackupList()->AddTail(DruString(name));
+            result = tablespace.Backup();
+            break;
+        }
+        }
+    };
+    Source source(*this);
+    try {
+        m_driver.Run(run, source);
+    } catch (const Failure&) {
+        throw;
+    } catch (const DesktopError& e) {
+        Fail(m_actionLine, e.what());
+    } catch (const std::runtime_error& e) {
+        Fail(step.line, e.what());
+    }
+    m_result = result;
+    m_driver.Desktop().Recorder().Note("result: " + std::to_string(result));
+}
+
+std::optional<UserAction> ScenarioRunner::NextFor(const ScenarioDriver::Waiting& waiting)
+{
+    using Kind = ScenarioDriver::Waiting::Kind;
+    const bool question = waiting.kind != Kind::Sheet;
+    for (;;) {
+        if (m_next >= m_scenario.steps.size())
+            Fail(LastLine(), (question ? "nothing answers: " : "nothing closes the sheet: ") + waiting.text);
+        const ScenarioStep& step = m_scenario.steps[m_next];
+        if (step.kind == ScenarioStep::Kind::Check) {
+            ++m_next;
+            Check(step);
+            continue;
+        }
+        if (step.kind != ScenarioStep::Kind::Action)
+            Fail(step.line, (question ? "nothing answers: " : "the sheet is still open: ") + waiting.text);
+        const UserAction::Type type = step.action.action.type;
+        const bool answers = type == UserAction::Type::Answer;
+        const bool picks = type == UserAction::Type::PickFile || type == UserAction::Type::CancelFile;
+        if ((waiting.kind == Kind::Message && !answers) || (waiting.kind == Kind::FileDialog && !picks))
+            Fail(step.line, "nothing answers: " + waiting.text);
+        if (waiting.kind == Kind::Sheet && (answers || picks))
+            Fail(step.line, "no question or file dialog is open to take: " + step.action.action.Describe());
+        ++m_next;
+        m_actionLine = step.line;
+        if (step.action.IsResolved())
+            return step.action.action;
+        CWnd* front = m_driver.Front();
+        if (!front)
+            Fail(step.line, "no page is in front to take: " + step.source, 2);
+        try {
+            return ScenarioControls::Resolve(step.action, ScenarioControls::KindsFor(type), *front);
+        } catch (const std::invalid_argument& e) {
+            Fail(step.line, e.what(), 2);
+        }
+    }
+}
+
+void ScenarioRunner::Check(const ScenarioStep& step)
+{
+    CheckContext context{
+        m_driver.Desktop().Recorder(), m_driver.Front(), m_session.Instance(), m_result, m_sent, m_messagesSeen};
+    std::optional<std::string> mismatch;
+    try {
+        mismatch = Mismatch(step.check, context);
+    } catch (const std::invalid_argument& e) {
+        Fail(step.line, e.what(), 2);
+    }
+    if (mismatch)
+        Fail(step.line, *mismatch);
+}
+
+void ScenarioRunner::Command(const ScenarioStep& step)
+{
+    std::string words;
+    for (const std::string& word : step.command)
+        words += (words.empty() ? "" : " ") + word;
+    DesktopTranscript& transcript = m_driver.Desktop().Recorder();
+    transcript.Note("command: " + words);
+    if (!m_options.runCommand)
+        Fail(step.line, "this player runs no console commands", 2);
+    std::ostringstream out;
+    const int status = m_options.runCommand(step.command, out);
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);)
+        transcript.Note("  " + line);
+    if (status != 0)
+        Fail(step.line, "the command failed (status " + std::to_string(status) + ")");
+}
+
+std::string ScenarioRunner::Transcript() const
+{
+    std::string text;
+    for (const TranscriptEntry& entry : m_driver.Desktop().Recorder().Entries())
+        text += OneLine(DesktopTranscript::LineOf(entry)) + '\n';
+    // Longest values first, so that a variable inside another is put back whole.
+    auto variables = m_options.variables;
+    std::sort(variables.begin(), variables.end(),
+              [](const auto& a, const auto& b) { return a.second.size() > b.second.size(); });
+    for (const auto& [name, value] : variables)
+        ReplaceAll(text, value, "${" + name + "}");
+    return text;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// Plays a scenario on a desktop through its driver: each start opens the
+// object's pages as the console does, the actions go to the window in
+// front one at a time, and each check looks at what the desktop showed, the
+// page in front, the files and the instance at that point of the run. The
+// run stops at the first check that fails, or at a question nothing
+// answers; the module's frames unwind and nothing more is sent.
+
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/scenario/recordingsession.h"
+#include "console/scenario/scenario.h"
+#include "console/scenario/scenariodriver.h"
+
+class ScenarioRunner {
+public:
+    // Runs a console command's words, writing what it prints to out; its status.
+    using CommandRunner = std::function<int(const std::vector<std::string>& words, std::ostream& out)>;
+
+    struct Options {
+        // Put back as ${NAME} in the transcript, so that it reads the same anywhere.
+        std::vector<std::pair<std::string, std::string>> variables;
+        CommandRunner runCommand;
+    };
+
+    ScenarioRunner(const Scenario& scenario, ScenarioDriver& driver, RecordingSession& session, Options options);
+    ~ScenarioRunner();
+
+    // 0 when every step passed, 1 when a check or the run failed, 2 when a
+    // step cannot be carried out as written; the reason goes to err as
+    // FILE:LINE: ...
+    int Run(std::ostream& err);
+
+    // What the run showed and sent, one line an event, the same on every desktop.
+    std::string Transcript() const;
+
+private:
+    class Failure;
+    class Source;
+
+    void Start(const ScenarioStep& step);
+    void Command(const ScenarioStep& step);
+    void Check(const ScenarioStep& step);
+    std::optional<UserAction> NextFor(const ScenarioDriver::Waiting& waiting);
+    [[noreturn]] void Fail(int line, const std::string& reason, int status = 1) const;
+    int LastLine() const { return m_scenario.lines; }
+
+    const Scenario& m_scenario;
+    ScenarioDriver& m_driver;
+    RecordingSession& m_session;
+    Options m_options;
+    size_t m_next = 0;           // the step to take next
+    int m_actionLine = 0;        // the line of the action handed last
+    size_t m_messagesSeen = 0;   // messages of the transcript an earlier check has looked at
+    std::optional<int> m_result; // of the last start
+    std::vector<std::string> m_sent;
+};

@@ -1,0 +1,205 @@
+// The scenario reader's refusals, and the runner on a real demo instance:
+// where a run stops, with which status and what it leaves behind.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "console/scenario/headlessdriver.h"
+#include "console/scenario/scenariorunner.h"
+#include "support/demo_session.h"
+
+namespace {
+
+const std::map<std::string, std::string> kVariables = {{"SCRATCH", "/scratch"}};
+
+TEST(ScenarioReader, AMalformedScenarioIsRefusedAtItsLineWithTheReason)
+{
+    struct Case {
+        const char* text;
+        int line;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"wiggle 3", 1, "unknown action or check: \"wiggle\""},
+        {"# a comment\n\nclick 12534", 3, "an action before any start"},
+        {"start group", 1, "a group number"},
+        {"start group one", 1, "a group number in place of \"one\""},
+        {"start backup", 1, "name at least one tablespace"},
+        {"start nothing", 1, "after \"start\""},
+        {"start group 1\nclick \"Nowhere\"", 2, "no page of this start (12553) has a control \"Nowhere\""},
+        {"start group 1\ntype \"x\" into \"Add\"", 2, "that takes this action"},
+        {"start group 1\nclick 99999", 2, "has a control 99999"},
+        {"start backup USERS\nclick \"File name\"", 2, "no page of this start (12555, 12556, 12557, 12558)"},
+        {"start group 1\nselect entry \"a\" of", 2, "cut short"},
+        {"start group 1\npress Onward", 2, "a button name"},
+        {"start group 1\nanswer maybe", 2, "yes, no, ok"},
+        {"start group 1\ntype \"x into 12533", 2, "not closed"},
+        {"start group 1\nexpect \"Members\" shiny", 2, "in place of \"shiny\""},
+        {"start group 1\nexpect", 2, "what to check"},
+        {"expect file \"/x\" line 0 \"a\"", 1, "lines count from 1"},
+        {"expect file \"/x\" sha256 abc", 1, "64 hexadecimal digits"},
+        {"expect file /x lines 3", 1, "in quotes"},
+        {"expect buttons Back Onward", 1, "in place of \"Onward\""},
+        {"expect result maybe", 1, "ok, cancel, finish or a number"},
+        {"expect statements many", 1, "a number of statements"},
+        {"expect preview \"a\" more", 1, "unexpected \"more\""},
+        {"start group 1\nreplace the text of 12533 with \"${NOPE}/x\"", 2,
+         "there is no variable ${NOPE}; there are ${SCRATCH}"},
+        {"command", 1, "name the console command"},
+        {"# nothing but a comment\n", 1, "no steps"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            ParseScenario(c.text, "t.scn", kVariables);
+            ADD_FAILURE() << "accepted";
+        } catch (const ScenarioError& e) {
+            EXPECT_EQ(e.Line(), c.line);
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind("t.scn:" + std::to_string(c.line) + ": ", 0), 0u) << what;
+            EXPECT_NE(what.find(c.reason), std::string::npos) << what;
+        }
+    }
+}
+
+TEST(ScenarioReader, LabelsAndVariablesAreReadAsWritten)
+{
+    const Scenario scenario = ParseScenario("start backup USERS TOOLS\n"
+                                            "replace the text of \"Script file\" with \"${SCRATCH}/a.bdf\"  # page 5\n"
+                                            "select entry \"USERS\" of \"Available\"\n",
+                                            "t.scn", kVariables);
+    ASSERT_EQ(scenario.steps.size(), 3u);
+    EXPECT_EQ(scenario.steps[0].start.names, (std::vector<std::string>{"USERS", "TOOLS"}));
+    EXPECT_EQ(scenario.steps[1].action.action.text, "/scratch/a.bdf");
+    EXPECT_EQ(scenario.steps[1].action.controlLabel, CString("Script file"));
+    EXPECT_EQ(scenario.steps[2].action.entryText, CString("USERS"));
+    EXPECT_EQ(scenario.steps[2].line, 3);
+}
+
+class ScenarioRun : public testing::Test {
+protected:
+    // Plays text; the status, with what went to the error stream in errors.
+    int Play(const std::string& text)
+    {
+        scenario = ParseScenario(text, "t.scn", {{"SCRATCH", Scratch()}});
+        ScenarioRunner runner(scenario, driver, session, {{{"SCRATCH", Scratch()}}, {}});
+        std::ostringstream err;
+        const int status = runner.Run(err);
+        errors = err.str();
+        transcript = runner.Transcript();
+        return status;
+    }
+    std::vector<std::string> MembersOf(long long number)
+    {
+        for (const auto& group : demo.instance()->LogGroups()) {
+            if (group.number == number)
+                return group.members;
+        }
+        return {};
+    }
+
+    std::string Scratch() { return demo.folder().path().string(); }
+
+    DemoInstance demo;
+    RecordingSession session{demo.repository(), demo.instance()};
+    HeadlessScenarioDriver driver;
+    Scenario scenario;
+    std::string errors;
+    std::string transcript;
+};
+
+const char* const kToPage5 = "start backup USERS\n"
+                             "press Next\n"
+                             "select entry \"USERS\" of \"Available\"\n"
+                             "click \"Add\"\n"
+                             "press Next\n"
+                             "click \"Directory\"\n"
+                             "replace the text of 12506 with \"${SCRATCH}/backup\"\n"
+                             "press Next\n"
+                             "replace the text of \"Script file\" with \"${SCRATCH}/a.bdf\"\n";
+
+TEST_F(ScenarioRun, AFailedCheckStopsTheRunAtItsLineAndNothingIsSentAfterIt)
+{
+    const int status = Play("start group 1\n"
+                            "type \"redo01c.log\" into \"File name\"\n"
+                            "click \"Add\"\n"
+                            "expect preview \"DROP EVERYTHING\"\n"
+                            "press OK\n");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(errors, "t.scn:4: expected the preview \"DROP EVERYTHING\", seen "
+                      "\"ADD LOG MEMBERS 'redo01c.log' TO LOG GROUP 1\"\n");
+    EXPECT_EQ(transcript.find("press OK"), std::string::npos);
+    EXPECT_EQ(MembersOf(1), (std::vector<std::string>{"redo01a.log", "redo01b.log"}));
+}
+
+TEST_F(ScenarioRun, AQuestionNothingAnswersFailsAtThatLineAndLeavesTheFileAlone)
+{
+    {
+        std::ofstream earlier(Scratch() + "/a.bdf");
+        earlier << "earlier\n";
+    }
+    for (const char* after : {"", "press Cancel\n"}) {
+        SCOPED_TRACE(after);
+        const int status = Play(std::string(kToPage5) + "press Finish\n" + after);
+        EXPECT_EQ(status, 1);
+        const std::string line = *after ? "t.scn:11: " : "t.scn:10: ";
+        EXPECT_EQ(errors.rfind(line + "nothing answers: The file " + Scratch() + "/a.bdf already exists.", 0), 0u)
+            << errors;
+        std::ifstream kept(Scratch() + "/a.bdf");
+        std::string first;
+        std::getline(kept, first);
+        EXPECT_EQ(first, "earlier");
+    }
+}
+
+TEST_F(ScenarioRun, WhatCannotBeDoneAsWrittenStopsTheRunWithTheReason)
+{
+    struct Case {
+        std::string text;
+        int status;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"start backup USERS\npress Next\nselect entry \"NOPE\" of \"Available\"\n", 2,
+         "t.scn:3: the list \"Available\" has no entry \"NOPE\"; it holds SYSTEM, USERS, TOOLS, INDX\n"},
+        {"start backup USERS\nclick \"Add\"\n", 2, "t.scn:2: the page in front has no control \"Add\"\n"},
+        {"start backup USERS\npress Next\nclick \"Add\"\n", 1,
+         "t.scn:3: control 12545 takes no input: it is disabled.\n"},
+        {"start group 1\npress OK\n", 1, "t.scn:2: The button OK is not enabled.\n"},
+        {"start group 1\npress Cancel\nclick \"Add\"\n", 1,
+         "t.scn:3: nothing is open to take the action: click \"Add\"\n"},
+        {"start group 1\n", 1,
+         "t.scn:1: nothing closes the sheet: The sheet \"Redo log group 1\" is open on page 12553\n"},
+        {"start group 1\nanswer yes\n", 1, "t.scn:2: no question or file dialog is open to take: answer yes\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Play(c.text), c.status);
+        EXPECT_EQ(errors, c.error);
+    }
+}
+
+TEST_F(ScenarioRun, TheTranscriptReplaysAsAScenario)
+{
+    ASSERT_EQ(Play(std::string(kToPage5) + "press Finish\nanswer ok\nexpect result finish\n"), 0) << errors;
+    // The action lines of a transcript are a scenario of their own, by ids and positions.
+    std::string replay = "start backup USERS\n";
+    std::istringstream lines(transcript);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("action: ", 0) == 0)
+            replay += line.substr(8) + '\n';
+    }
+    std::filesystem::remove(Scratch() + "/a.bdf");
+    const std::string first = transcript;
+    HeadlessScenarioDriver again;
+    const Scenario replayed = ParseScenario(replay, "replay.scn", {{"SCRATCH", Scratch()}});
+    ScenarioRunner runner(replayed, again, session, {{{"SCRATCH", Scratch()}}, {}});
+    std::ostringstream err;
+    ASSERT_EQ(runner.Run(err), 0) << err.str() << replay;
+    EXPECT_EQ(runner.Transcript(), first.substr(0, first.find("expect")));
+}
+
+} // namespace
