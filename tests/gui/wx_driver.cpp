@@ -16,40 +16,16 @@
 #include <wx/listbox.h>
 #include <wx/choice.h>
 #include <wx/textctrl.h>
-#include <wx/timer.h>
 #include <wx/utils.h>
 
 #include "wxdesk/wx_page.h"
 #include "wxdesk/wx_sheet.h"
 
-namespace {
-
-constexpr int kTickMs = 30;
-
-} // namespace
-
-class DriverTick : public wxTimer {
-public:
-    explicit DriverTick(WxDriver& driver) : m_driver(driver) {}
-    void Notify() override
-    {
-        m_inNotify = true;
-        m_driver.Tick();
-        m_inNotify = false;
-    }
-    bool Free() const { return !m_inNotify && !IsRunning(); }
-
-private:
-    WxDriver& m_driver;
-    bool m_inNotify = false;
-};
-
 WxDriver::WxDriver(WxDesktop& desktop) : m_desktop(desktop), m_display(XOpenDisplay(nullptr)) {}
 
 WxDriver::~WxDriver()
 {
-    for (auto& tick : m_ticks)
-        tick->Stop();
+    m_ticker.Stop();
     if (m_display)
         XCloseDisplay(m_display);
 }
@@ -63,36 +39,20 @@ void WxDriver::Start()
 {
     if (!m_display)
         Fail("no X display: run the GUI tests under xvfb-run -a");
-    Arm();
-}
-
-void WxDriver::Arm()
-{
-    for (auto& tick : m_ticks) {
-        if (tick->Free()) {
-            tick->StartOnce(kTickMs);
-            return;
-        }
-    }
-    m_ticks.push_back(std::make_unique<DriverTick>(*this));
-    m_ticks.back()->StartOnce(kTickMs);
+    m_ticker.Start();
 }
 
 void WxDriver::Tick()
 {
     const bool anythingUp = m_desktop.FrontSheet() || m_desktop.IsDialogUp();
-    if (!Done() || (!m_failure.empty() && anythingUp))
-        Arm();
+    if (Done() && (m_failure.empty() || !anythingUp)) {
+        m_ticker.Stop();
+        return;
+    }
     if (!m_failure.empty()) {
         Rescue();
         return;
     }
-    // A tick from a yield inside the running step waits for it; one from a
-    // deeper (modal) loop the step opened goes on.
-    if (m_stepLoop && wxEventLoopBase::GetActive() == m_stepLoop)
-        return;
-    if (m_steps.empty())
-        return;
     Step& step = m_steps.front();
     const auto now = std::chrono::steady_clock::now();
     if (!m_waiting) {
@@ -114,11 +74,8 @@ void WxDriver::Tick()
     Step running = std::move(step);
     m_steps.pop_front();
     m_waiting = false;
-    void* saved = m_stepLoop;
-    m_stepLoop = wxEventLoopBase::GetActive();
     if (running.act)
         running.act();
-    m_stepLoop = saved;
 }
 
 void WxDriver::Fail(const std::string& why)

@@ -1,10 +1,8 @@
 #pragma once
 // Drives the wx desktop as a person does, from inside its modal loops.
 //
-// Steps run from one-shot timers: each tick arms the next before its step
-// runs, so a step whose effect opens a modal dialog does not stop the
-// ticks, and a tick arriving from a yield inside a running step waits for
-// it. Every step waits for its window (or state) with a deadline; when one
+// Steps run from the ticks of a WxTicker, so a step whose effect opens a
+// modal dialog does not stop them. Every step waits for its window (or state) with a deadline; when one
 // is missed the driver fails with the step's description and ends the
 // desktop's dialogs, so a test never hangs. Clicks and keys go through
 // XTest to the real widgets; list rows are chosen with SetSelection and the
@@ -19,11 +17,11 @@
 
 #include "toolkit/propertysheet.h"
 #include "wxdesk/wx_desktop.h"
+#include "wxdesk/wx_ticker.h"
 
 class wxWindow;
 class PagePanel;
 class SheetDialog;
-class DriverTick;
 struct _XDisplay;
 
 class WxDriver {
@@ -71,14 +69,12 @@ public:
     std::chrono::milliseconds stepTimeout{8000};
 
 private:
-    friend class DriverTick;
     struct Step {
         std::string what;
         std::function<bool()> ready;
         std::function<void()> act;
     };
     void Tick();
-    void Arm();
     void Fail(const std::string& why);
     void Rescue();
     void ClickAt(wxWindow& window);
@@ -86,8 +82,7 @@ private:
 
     WxDesktop& m_desktop;
     std::deque<Step> m_steps;
-    std::vector<std::unique_ptr<DriverTick>> m_ticks;
-    void* m_stepLoop = nullptr; // the loop a running step started in
+    WxTicker m_ticker{[this] { Tick(); }};
     std::chrono::steady_clock::time_point m_waitingSince;
     bool m_waiting = false;
     std::string m_failure;
