@@ -106,8 +106,7 @@ int WxDesktop::MessageBox(const CString& text, unsigned style)
     if (!MessageBoxOffers(style, answer))
         answer = MessageBoxOffers(style, IDNO) ? IDNO : IDOK;
     Recorder().Answered(answer);
-    if (m_recordHook)
-        m_recordHook(UserAction::AnswerWith(answer));
+    Record(UserAction::AnswerWith(answer));
     return answer;
 }
 
@@ -170,14 +169,14 @@ int WxDesktop::RunFileDialog(CFileDialog& dialog)
             result = files.ShowModal();
         }
         if (result != wxID_OK) {
+            Record(UserAction::CancelFileDialog());
             Recorder().FileCancelled();
-            if (m_recordHook)
-                m_recordHook(UserAction::CancelFileDialog());
             return IDCANCEL;
         }
-        dialog.SetChosenPath(FromWx(files.GetPath()));
-        if (m_recordHook)
-            m_recordHook(UserAction::PickFileNamed(dialog.GetPathName()));
+        const CString chosen = m_presetFile ? *m_presetFile : FromWx(files.GetPath());
+        m_presetFile.reset();
+        Record(UserAction::PickFileNamed(chosen));
+        dialog.SetChosenPath(chosen);
         // The overwrite question is the desktop's own message box, asked as
         // the headless desktop asks it, so a scenario answers it alike.
         std::error_code error;
@@ -190,6 +189,15 @@ int WxDesktop::RunFileDialog(CFileDialog& dialog)
         Recorder().FileChosen(dialog.GetPathName());
         return IDOK;
     }
+}
+
+void WxDesktop::EndFileDialog(const CString* path)
+{
+    if (!m_fileDialog)
+        return;
+    if (path)
+        m_presetFile = *path;
+    m_fileDialog->EndModal(path ? wxID_OK : wxID_CANCEL);
 }
 
 void WxDesktop::PageShown(CPropertySheet& sheet, CPropertyPage& page)

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ public:
     wxDialog* OpenMessageBox() const { return m_messageBox; }
     wxFileDialog* OpenFileDialog() const { return m_fileDialog; }
     bool IsDialogUp() const { return m_messageBox || m_fileDialog; }
+    // Ends the file dialog that is up with path chosen (null: cancelled),
+    // as a person's choice in it would.
+    void EndFileDialog(const CString* path);
     wxWindow* FrontWindow() const;
 
     // Called once a sheet shows a page for the first time (the host drives
@@ -81,6 +85,7 @@ private:
     std::map<const CPropertySheet*, CString> m_previews; // the last preview of each sheet
     wxDialog* m_messageBox = nullptr;
     wxFileDialog* m_fileDialog = nullptr;
+    std::optional<CString> m_presetFile;
     PageHook m_pageHook;
     RecordHook m_recordHook;
     std::vector<std::string> m_failures;
