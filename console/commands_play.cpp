@@ -58,7 +58,10 @@ int Console::Play(CommandArguments& args)
 {
     const std::optional<std::string> file = args.Word();
     const std::string desktopName = args.Value("desktop").value_or("headless");
-    const std::optional<std::string> instanceFolder = args.Value("instance");
+    // The play's own --instance, or the console's when one was named before the command.
+    std::optional<std::string> instanceFolder = args.Value("instance");
+    if (!instanceFolder && m_instanceGiven)
+        instanceFolder = m_instanceFolder;
     const std::optional<std::string> transcriptFile = args.Value("transcript");
     if (const int bad = CheckArguments(args))
         return bad;
