@@ -13,26 +13,14 @@
 #include <vector>
 
 #include "kel/kelpropertysheet.h"
+#include "demo_instance.h"
 #include "lumsql/comazses.h"
 #include "redolog/sorvrg.h"
 #include "toolkit/headless_desktop.h"
 
 namespace {
 
-struct Instance {
-    Instance()
-        : folder(std::filesystem::temp_directory_path() / ("sorv-bench-" + std::to_string(::getpid()))),
-          session(LumRepository::LoadFromHome(), LumInstance::CreateDemo((folder / "DEMO").string(), "DEMO"))
-    {
-    }
-    ~Instance()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    std::filesystem::path folder;
-    CoMazSes session;
-};
+using Instance = BenchInstance;
 
 // Counts the changes, as a mirror would look each one up.
 class CountingObserver : public WindowObserver {

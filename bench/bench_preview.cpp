@@ -8,26 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "demo_instance.h"
 #include "lumsql/comazses.h"
 #include "redolog/sorvrg.h"
 #include "toolkit/headless_desktop.h"
 
 namespace {
 
-struct Instance {
-    Instance()
-        : folder(std::filesystem::temp_directory_path() / ("sorv-bench-" + std::to_string(::getpid()))),
-          session(LumRepository::LoadFromHome(), LumInstance::CreateDemo((folder / "DEMO").string(), "DEMO"))
-    {
-    }
-    ~Instance()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    std::filesystem::path folder;
-    CoMazSes session;
-};
+using Instance = BenchInstance;
 
 void RenderAddMemberText(benchmark::State& state)
 {
