@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,7 +52,7 @@ protected:
                                 CopyProcedure procedure, const std::string& destination);
     std::string WriteScript(const BackupDefinition& definition, const std::string& name = "job.bdf");
     BackupResult Run(const std::string& script, RecordingProgress& progress, bool verify = false,
-                     bool dryRun = false, const std::string& instanceFolder = {});
+                     bool dryRun = false, int timeoutSeconds = 20);
     BackupResult Run(const BackupDefinition& definition, RecordingProgress& progress, bool verify = false);
 
 public:
@@ -68,6 +70,12 @@ private:
     DemoInstance m_demo;
     TempDir m_work;
 };
+
+// Starts the console program as shipped with these arguments, in a process
+// group of its own, its standard output and error in the file output.
+pid_t StartConsole(const std::vector<std::string>& args, const std::string& output);
+// Its exit status, or 128 + the signal that ended it.
+int ExitOf(pid_t child);
 
 std::string Joined(const std::vector<std::string>& lines);
 bool Contains(const std::string& text, const std::string& part);
