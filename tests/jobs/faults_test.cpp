@@ -4,7 +4,6 @@
 // backup.
 
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,26 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A small file system of its own, mounted for one test (root only).
-class SmallFileSystem {
-public:
-    SmallFileSystem(const fs::path& where, const char* options) : m_where(where)
-    {
-        fs::create_directories(where);
-        m_mounted = mount("sorv-test", where.c_str(), "tmpfs", 0, options) == 0;
-    }
-    ~SmallFileSystem()
-    {
-        if (m_mounted)
-            umount2(m_where.c_str(), MNT_DETACH);
-    }
-    bool Mounted() const { return m_mounted; }
-
-private:
-    fs::path m_where;
-    bool m_mounted = false;
-};
 
 class FaultTest : public JobTest {
 protected:

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -106,6 +107,18 @@ std::vector<std::string> JobTest::RunFolders(const std::string& dest) const
         folders.push_back(entry.path().filename().string());
     std::sort(folders.begin(), folders.end());
     return folders;
+}
+
+SmallFileSystem::SmallFileSystem(const fs::path& where, const char* options) : m_where(where)
+{
+    fs::create_directories(where);
+    m_mounted = mount("sorv-test", where.c_str(), "tmpfs", 0, options) == 0;
+}
+
+SmallFileSystem::~SmallFileSystem()
+{
+    if (m_mounted)
+        umount2(m_where.c_str(), MNT_DETACH);
 }
 
 pid_t StartConsole(const std::vector<std::string>& args, const std::string& output)

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -69,6 +70,18 @@ protected:
 private:
     DemoInstance m_demo;
     TempDir m_work;
+};
+
+// A small file system of its own, mounted for one test (root only).
+class SmallFileSystem {
+public:
+    SmallFileSystem(const std::filesystem::path& where, const char* options);
+    ~SmallFileSystem();
+    bool Mounted() const { return m_mounted; }
+
+private:
+    std::filesystem::path m_where;
+    bool m_mounted = false;
 };
 
 // Starts the console program as shipped with these arguments, in a process
