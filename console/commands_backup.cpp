@@ -207,6 +207,10 @@ int Console::Backup(CommandArguments& args)
     if (!problem.empty())
         return Fail(problem);
     if (!finished) {
+        // The wizard checks every page's template before it shows one; the trace said which failed.
+        if (desktop.EntriesOf(TranscriptEntry::Kind::PageShown).empty())
+            return Fail("The backup wizard could not be shown: its dialog templates in the installation are "
+                        "missing or damaged (the trace names them). Reinstall the console; no script was written.");
         if (desktop.AskedUnanswered())
             m_err << "The script file exists; give --replace yes to replace it.\n";
         return Fail("The backup wizard did not finish; no script was written.");
