@@ -7,6 +7,7 @@
 #include "module/sorvcatch.h"
 #include "module/sorvsession.h"
 #include "toolkit/replacementfile.h"
+#include "toolkit/trace.h"
 
 static const char THIS_FILE[] = "sorvtsw5";
 
@@ -19,20 +20,9 @@ template <class Visit> void ForEachEntry(const SorvTablespace& tablespace, Visit
         visit(*static_cast<const SorvTsEntry*>(tablespace.m_tsEntryList.GetNext(pos)));
 }
 
-// The whole script in one buffer, sized first so that it grows only once
-// however many tablespaces and files it lists.
-std::string ScriptBytes(const SorvTablespace& tablespace, const DruString& sessionName, const DruString& destination)
+// The ten lines, each value as held, into text.
+void RenderScript(BackupScriptText& text, const SorvTablespace& tablespace, const DruString& sessionName)
 {
-    size_t size = BackupScriptText::kFixedBytes + sessionName.str().size() + tablespace.m_dbState.str().size() +
-                  tablespace.m_tsState.str().size() + destination.str().size() + tablespace.m_copyProc.str().size();
-    ForEachEntry(tablespace, [&size](const SorvTsEntry& entry) {
-        size += BackupScriptText::ElementBytes(entry.m_name.str().size()) + BackupScriptText::kMaxCountBytes;
-        for (int file = 0; file < entry.m_datafiles.GetSize(); ++file)
-            size += BackupScriptText::ElementBytes(entry.m_datafiles[file].str().size());
-    });
-
-    BackupScriptText text;
-    text.Reserve(size);
     text.Head(sessionName.str());
     text.DatabaseState(tablespace.m_dbState.str());
     text.TablespaceState(tablespace.m_tsState.str());
@@ -50,9 +40,9 @@ std::string ScriptBytes(const SorvTablespace& tablespace, const DruString& sessi
             text.Element(entry.m_datafiles[file].str());
     });
     text.EndList();
-    text.Destination(destination.str());
+    text.Destination(tablespace.m_destination.str());
     text.Procedure(tablespace.m_copyProc.str());
-    return text.Take();
+    text.Flush();
 }
 
 } // namespace
@@ -61,12 +51,11 @@ int SorvTablespaceWizPage5::WriteBackupScript()
 {
     SorvTablespace& tablespace = *m_tablespace;
 
-    // Everything is computed before the file is touched.
     DruString sessionName;
     SorvSessionOf(tablespace).GetSessionName(sessionName);
-    const std::string bytes = ScriptBytes(tablespace, sessionName, tablespace.m_destination);
 
-    // The earlier script stays as it was unless the new one is complete.
+    // The earlier script stays as it was unless the new one is complete:
+    // the lines go to a new version beside it as they are made.
     CReplacementFile script(tablespace.m_scriptFile);
     if (!script.Open()) {
         tablespace.ShowMessage(3006);
@@ -74,10 +63,18 @@ int SorvTablespaceWizPage5::WriteBackupScript()
     }
     try {
         // By length: no byte of a value can end the text early.
-        script.Write(bytes.data(), bytes.size());
+        BackupScriptText text([&script](std::string_view piece) { script.Write(piece.data(), piece.size()); });
+        RenderScript(text, tablespace, sessionName);
         script.Commit();
     } catch (CFileException& e) {
         SORV_CHECK_CAUGHT(e, CFileException);
+        if (script.IsInPlace()) {
+            // Written and closed; only its folder could not be synced: the
+            // toolkit's error reporting says so, and the script stands.
+            AfxTrace("sorvtsw5: %s\n", e.GetErrorMessage().GetString());
+            tablespace.ShowMessage(6000);
+            return 1;
+        }
         // Gone before the person reads of it, whatever happens next.
         script.Discard();
         // A refusal to put the file in place is no full disk.

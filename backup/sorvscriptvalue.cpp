@@ -1,5 +1,7 @@
 #include "backup/sorvscriptvalue.h"
 
+#include <cstdio>
+
 bool SorvHasControlCharacter(const CString& value)
 {
     for (const char c : value.str()) {
@@ -8,6 +10,22 @@ bool SorvHasControlCharacter(const CString& value)
             return true;
     }
     return false;
+}
+
+CString SorvShownValue(const CString& value)
+{
+    std::string shown;
+    for (const char c : value.str()) {
+        const auto code = static_cast<unsigned char>(c);
+        if ((code < 0x20 && c != '\t') || code == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
+    return CString(shown);
 }
 
 bool SorvIsBracedScriptValue(const CString& value)

@@ -10,4 +10,7 @@
 #include "toolkit/cstring.h"
 
 bool SorvHasControlCharacter(const CString& value);
+// The value as a message may show it: each control character but a tab as
+// \xNN, so that none reaches the person's screen as a command to it.
+CString SorvShownValue(const CString& value);
 bool SorvIsBracedScriptValue(const CString& value);

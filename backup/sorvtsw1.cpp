@@ -10,6 +10,10 @@ using namespace sorvtsw;
 SorvTablespaceWizPage1::SorvTablespaceWizPage1(SorvTablespace* const tablespace)
     : KelPropertyPage(12555), m_tablespace(tablespace)
 {
+    RequireControls({{kDatabaseDown, ControlKind::Radio},
+                     {kDatabaseUp, ControlKind::Radio},
+                     {kTablespacesOffline, ControlKind::Radio},
+                     {kTablespacesOnline, ControlKind::Radio}});
 }
 
 SorvTablespaceWizPage1::~SorvTablespaceWizPage1() = default;

@@ -19,6 +19,16 @@ struct SorvTablespaceWizPage4::Choice {
 SorvTablespaceWizPage4::SorvTablespaceWizPage4(SorvTablespace* const tablespace)
     : KelPropertyPage(12557), m_tablespace(tablespace)
 {
+    RequireControls({{kTape, ControlKind::Radio},
+                     {kDirectory, ControlKind::Radio},
+                     {kCommand, ControlKind::Radio},
+                     {kTapeEdit, ControlKind::Edit},
+                     {kDirectoryEdit, ControlKind::Edit},
+                     {kCommandEdit, ControlKind::Edit},
+                     {kTapeLabel, ControlKind::Static},
+                     {kDirectoryLabel, ControlKind::Static},
+                     {kCommandLabel, ControlKind::Static},
+                     {kCommandHint, ControlKind::Static}});
 }
 
 SorvTablespaceWizPage4::~SorvTablespaceWizPage4() = default;

@@ -28,6 +28,7 @@ CString ScriptFolder() { return TovUtility::GetZunderHome() + "/sysman/scripts";
 SorvTablespaceWizPage5::SorvTablespaceWizPage5(SorvTablespace* const tablespace)
     : KelPropertyPage(12558), m_tablespace(tablespace), m_browsed(0)
 {
+    RequireControls({{kScriptFile, ControlKind::Edit}, {kBrowse, ControlKind::PushButton}});
 }
 
 SorvTablespaceWizPage5::~SorvTablespaceWizPage5() = default;
@@ -181,14 +182,14 @@ int SorvTablespaceWizPage5::CheckScriptValues()
     // The two lines that stand without braces need only hold plain text.
     for (const DruString* line : {&sessionName, &tablespace.m_copyProc}) {
         if (SorvHasControlCharacter(*line)) {
-            tablespace.ShowMessage(3009, *line);
+            tablespace.ShowMessage(3009, SorvShownValue(*line));
             return 0;
         }
     }
     auto refuses = [&tablespace](const DruString& value) {
         if (SorvIsBracedScriptValue(value))
             return false;
-        tablespace.ShowMessage(3009, value);
+        tablespace.ShowMessage(3009, SorvShownValue(value));
         return true;
     };
     for (POSITION pos = tablespace.m_tsEntryList.GetHeadPosition(); pos;) {

@@ -1,6 +1,8 @@
 #pragma once
 // The options of one console command: "--name value", "--name=value",
-// repeated options and plain flags. Whatever is left unread is an error.
+// repeated options and plain flags. Each word is read once, a value given
+// as the next word never starts with "--" ("--name=--value" carries such a
+// value), and whatever is left unread is an error.
 
 #include <optional>
 #include <set>
@@ -24,7 +26,16 @@ public:
     const std::string& Problem() const { return m_problem; }
 
 private:
+    void Refuse(const std::string& problem);
+
     std::vector<std::string> m_words;
     std::set<size_t> m_used;
     std::string m_problem;
 };
+
+// Reads the option --name at words[index] by the same rule, for the options
+// read before the command: its value (index moved past a value given as the
+// next word), or nothing when the word is another one or the value is
+// missing (then problem says so).
+std::optional<std::string> TakeOptionValue(const std::vector<std::string>& words, size_t& index,
+                                           const std::string& name, std::string& problem);

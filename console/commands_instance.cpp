@@ -1,20 +1,24 @@
 // The console's commands on the instance itself.
 
-#include <filesystem>
 #include <optional>
 #include <ostream>
 
 #include "console/console.h"
+#include "lumsql/datafilecontent.h"
 #include "tov/tovutility.h"
 
-namespace fs = std::filesystem;
-
 namespace {
+
+// Which backup run set a state, when one did.
+std::string ByProcess(long long process)
+{
+    return process > 0 ? " (backup by process " + std::to_string(process) + ")" : "";
+}
 
 // The options of init-demo that size a generated instance; one row each.
 struct ShapeOption {
     const char* name;
-    long long LumInstance::DemoShape::* field;
+    long long LumInstance::DemoShape::*field;
 };
 constexpr ShapeOption kShapeOptions[] = {
     {"tablespaces", &LumInstance::DemoShape::tablespaces},
@@ -65,20 +69,25 @@ int Console::InitDemo(CommandArguments& args)
             return Fail("--" + std::string(option.name) + " takes a count of 1 or more, not '" + *text + "'.");
         shape.*option.field = *count;
     }
+    const std::optional<std::string> sizeText = args.Value("datafile-size");
+    const std::optional<std::uint64_t> datafileSize = sizeText ? LumParseDataSize(*sizeText) : std::nullopt;
     if (const int bad = CheckArguments(args))
         return bad;
     if (const std::string problem = shape.Problem(); !problem.empty())
         return Fail(problem);
-    if (LumInstance::Exists(m_instanceFolder)) {
-        if (!fresh)
-            return Fail("An instance already exists in " + m_instanceFolder +
-                        ". Use init-demo --fresh to replace it with a new demo instance.");
-        m_session.reset();
-        // Only a folder that holds an instance is ever removed.
-        fs::remove_all(m_instanceFolder);
-    }
+    if (sizeText && !datafileSize)
+        return Fail("--datafile-size takes a size in bytes, or with K, M or G after it (such as 64M), not '" +
+                    *sizeText + "'.");
+    const bool replacing = LumInstance::Exists(m_instanceFolder);
+    if (replacing && !fresh)
+        return Fail("An instance already exists in " + m_instanceFolder +
+                    ". Use init-demo --fresh to replace it with a new demo instance.");
+    // The session lets go of the old instance, so that its files can be swapped.
     m_session.reset();
-    auto instance = LumInstance::CreateDemo(m_instanceFolder, name, shape);
+    auto instance = replacing ? LumInstance::ReplaceWithDemo(m_instanceFolder, name, shape)
+                              : LumInstance::CreateDemo(m_instanceFolder, name, shape);
+    if (datafileSize)
+        LumFillDatafiles(*instance, *datafileSize);
     m_out << "Created the demo instance " << instance->Name() << " in " << m_instanceFolder << ".\n";
     m_session = std::make_unique<CoMazSes>(LumRepository::LoadFromHome(), std::move(instance));
     return 0;
@@ -103,9 +112,11 @@ int Console::Tablespaces(CommandArguments& args)
     if (const int bad = CheckArguments(args))
         return bad;
     LumInstance& instance = Session().Instance();
-    m_out << "Tablespaces of " << instance.Name() << ":\n";
+    const LumInstance::State state = instance.CurrentState();
+    m_out << "Tablespaces of " << instance.Name() << " (instance "
+          << (state.open ? std::string("OPEN") : "CLOSED" + ByProcess(state.process)) << "):\n";
     for (const LumInstance::Tablespace& tablespace : instance.Tablespaces()) {
-        m_out << "  " << tablespace.name << '\n';
+        m_out << "  " << tablespace.name << "  " << tablespace.status << ByProcess(tablespace.statusProcess) << '\n';
         for (const std::string& datafile : tablespace.datafiles)
             m_out << "    " << datafile << '\n';
     }
@@ -120,6 +131,8 @@ int Console::Journal(CommandArguments& args)
         m_out << "Nothing was sent to the instance yet.\n";
         return 0;
     }
+    if (const std::size_t forgotten = m_session->GetForgottenCount())
+        m_out << "(" << forgotten << " earlier actions are no longer kept.)\n";
     for (const LumJournalEntry& entry : m_session->GetJournal()) {
         const char* kind = entry.kind == LumJournalEntry::Kind::Data   ? "query"
                            : entry.kind == LumJournalEntry::Kind::Void ? "run"

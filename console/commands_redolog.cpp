@@ -44,14 +44,8 @@ int Console::ShowAndCommit(KelSessObject& object, bool dryRun)
     m_out << "statement: " << object.GetSQLText().str() << '\n';
     if (dryRun) {
         // A statement the session could not produce would be refused: say why.
-        const auto& journal = Session().GetJournal();
-        for (auto entry = journal.rbegin(); entry != journal.rend(); ++entry) {
-            if (entry->kind != LumJournalEntry::Kind::Text)
-                continue;
-            if (!entry->ok)
-                return Fail(entry->error.str());
-            break;
-        }
+        if (const LumJournalEntry* preview = Session().GetLastPreview(); preview && !preview->ok)
+            return Fail(preview->error.str());
         m_out << "Dry run: nothing was sent.\n";
         return 0;
     }
@@ -82,6 +76,16 @@ int Console::AnswerAndDrop(KelSessObject& object, bool yes, bool no)
     return Groups(none);
 }
 
+int Console::AddMembersTo(SorvRedoLogGroup& group, const std::vector<std::string>& members)
+{
+    for (const std::string& member : members) {
+        const KelResult added = group.AddMember(DruString(member));
+        if (added.Failed())
+            return Report(added);
+    }
+    return 0;
+}
+
 int Console::AddGroup(CommandArguments& args)
 {
     const std::optional<std::string> number = args.Value("number");
@@ -106,8 +110,8 @@ int Console::AddGroup(CommandArguments& args)
         group.SetReuse(1);
     if (size)
         group.SetSize(size->number, size->units);
-    for (const std::string& member : members)
-        group.AddMember(DruString(member));
+    if (const int refused = AddMembersTo(group, members))
+        return refused;
     return ShowAndCommit(group, dryRun);
 }
 
@@ -129,8 +133,8 @@ int Console::AddMembers(CommandArguments& args)
     if (result.Failed())
         return Report(result);
     group.SetReuse(reuse ? 1 : 0);
-    for (const std::string& member : members)
-        group.AddMember(DruString(member));
+    if (const int refused = AddMembersTo(group, members))
+        return refused;
     return ShowAndCommit(group, dryRun);
 }
 

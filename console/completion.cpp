@@ -82,6 +82,8 @@ int Console::Complete(const std::vector<std::string>& words)
     while (next < typed.size() && typed[next].rfind("--", 0) == 0) {
         if (typed[next] == "--instance" && next + 1 < typed.size())
             instance = typed[++next];
+        else if (typed[next].rfind("--instance=", 0) == 0)
+            instance = typed[next].substr(11);
         ++next;
     }
     const std::string previous = typed.empty() ? "" : typed.back();

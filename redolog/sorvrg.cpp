@@ -3,6 +3,7 @@
 #include <new>
 
 #include "dru/drumsgdlg.h"
+#include "dru/druname.h"
 #include "module/sorvcatch.h"
 #include "module/sorvsession.h"
 #include "redolog/sorvquote.h"
@@ -92,6 +93,13 @@ void SorvRedoLogGroup::SaveOriginalMembers()
 
 KelResult SorvRedoLogGroup::AddMember(const DruString& name)
 {
+    // The same rule as for every other name, so that a member added here
+    // can later be renamed and dropped.
+    if (!DruIsUsableName(name.str())) {
+        KelResult refused;
+        refused.SetFailure("QRX", 1201, KelResult::kelCauseInvalidName, 0);
+        return refused;
+    }
     m_members.AddTail(name);
     BuildMemberClause();
     return KelResult::SUCCESS();
@@ -99,8 +107,30 @@ KelResult SorvRedoLogGroup::AddMember(const DruString& name)
 
 KelResult SorvRedoLogGroup::RemoveMember(const DruString& name)
 {
-    if (POSITION pos = m_members.Find(name))
-        m_members.RemoveAt(pos);
+    // The members the database holds come first and stay: only an added one
+    // can be taken back. A name added twice loses its first copy.
+    const int saved = m_originalMembers.GetCount();
+    POSITION found = nullptr;
+    bool inDatabase = false;
+    int index = 0;
+    for (POSITION pos = m_members.GetHeadPosition(); pos; ++index) {
+        const POSITION at = pos;
+        if (m_members.GetNext(pos) != name)
+            continue;
+        if (index < saved) {
+            inDatabase = true;
+        } else {
+            found = at;
+            break;
+        }
+    }
+    if (!found && inDatabase) {
+        KelResult refused;
+        refused.SetFailure("QRB", 1004, KelResult::kelCauseGeneral, 0);
+        return refused;
+    }
+    if (found)
+        m_members.RemoveAt(found);
     BuildMemberClause();
     return KelResult::SUCCESS();
 }

@@ -1,6 +1,7 @@
 #include "redolog/sorvrgge.h"
 
 #include "dru/drustring.h"
+#include "module/sorvrefusal.h"
 #include "redolog/sorvrg.h"
 #include "toolkit/controls.h"
 #include "toolkit/filedialog.h"
@@ -37,6 +38,16 @@ END_MESSAGE_MAP()
 SorvRedoLogGroupGeneralPage::SorvRedoLogGroupGeneralPage(SorvRedoLogGroup* const group)
     : KelPropertyPage(12553), m_group(group), m_existingCount(0)
 {
+    RequireControls({{IDC_GROUP_NAME, ControlKind::Edit},
+                     {IDC_REUSE, ControlKind::Radio},
+                     {IDC_SIZE_CHOSEN, ControlKind::Radio},
+                     {IDC_UNITS, ControlKind::RadioGroup},
+                     {IDC_MEMBERS, ControlKind::ListBox},
+                     {IDC_MEMBER_FILE, ControlKind::Edit},
+                     {IDC_ADD_MEMBER, ControlKind::PushButton},
+                     {IDC_REMOVE_MEMBER, ControlKind::PushButton},
+                     {IDC_BROWSE_MEMBER, ControlKind::PushButton},
+                     {IDC_SIZE, ControlKind::Edit}});
 }
 
 SorvRedoLogGroupGeneralPage::~SorvRedoLogGroupGeneralPage() = default;
@@ -97,8 +108,10 @@ void SorvRedoLogGroupGeneralPage::OnAddMember()
 {
     CString name;
     GetDlgItemText(IDC_MEMBER_FILE, name);
+    // A refused name stays in the field to be corrected.
+    if (SorvShowRefusal(m_group->AddMember(name)))
+        return;
     GetDlgItemAs<CListBox>(IDC_MEMBERS)->AddString(name);
-    m_group->AddMember(name);
     SetDlgItemText(IDC_MEMBER_FILE, "");
 }
 
@@ -110,9 +123,23 @@ void SorvRedoLogGroupGeneralPage::OnRemoveMember()
         return;
     CString name;
     members->GetText(selected, name);
+    if (SorvShowRefusal(m_group->RemoveMember(name)))
+        return;
     members->DeleteString(static_cast<UINT>(selected));
     Enable(IDC_REMOVE_MEMBER, FALSE);
-    m_group->RemoveMember(name);
+}
+
+void SorvRedoLogGroupGeneralPage::OnUpdate(long hint, CObject* object)
+{
+    KelPropertyPage::OnUpdate(hint, object);
+    if (hint != kelHintCommitted)
+        return;
+    // What was just committed is in the database now: it counts as existing.
+    m_existingCount = 0;
+    for (POSITION pos = m_group->GetFirstMemberPos(); pos; m_group->GetNextMember(pos))
+        ++m_existingCount;
+    const int selected = GetDlgItemAs<CListBox>(IDC_MEMBERS)->GetCurSel();
+    Enable(IDC_REMOVE_MEMBER, selected != LB_ERR && selected >= m_existingCount ? TRUE : FALSE);
 }
 
 void SorvRedoLogGroupGeneralPage::OnBrowseMember()
@@ -159,7 +186,7 @@ void SorvRedoLogGroupGeneralPage::OnChangeName()
 {
     CString name;
     GetDlgItemText(IDC_GROUP_NAME, name);
-    m_group->SetName(name);
+    SorvShowRefusal(m_group->SetName(name));
 }
 
 void SorvRedoLogGroupGeneralPage::OnChangeMemberFile()

@@ -18,6 +18,7 @@ public:
     BOOL OnInitDialog() override;
     int InitializeDialog() override;
     void SetObject(KelObject* const object) override;
+    SORV_INTERNAL void OnUpdate(long hint, CObject* object) override;
 
 protected:
     SORV_INTERNAL void DoDataExchange(CDataExchange* exchange) override;

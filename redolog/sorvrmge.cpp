@@ -4,6 +4,7 @@
 
 #include "dru/drumsgdlg.h"
 #include "module/sorvcatch.h"
+#include "module/sorvrefusal.h"
 #include "module/sorvsession.h"
 #include "redolog/sorvrm.h"
 #include "toolkit/controls.h"
@@ -30,6 +31,10 @@ END_MESSAGE_MAP()
 SorvRedoLogMemberGeneralPage::SorvRedoLogMemberGeneralPage(SorvRedoLogMember* const member)
     : KelPropertyPage(12554), m_member(member)
 {
+    RequireControls({{IDC_REUSE, ControlKind::Radio},
+                     {IDC_NO_REUSE, ControlKind::Radio},
+                     {IDC_GROUPS, ControlKind::ComboBox},
+                     {IDC_MEMBER_NAME, ControlKind::Edit}});
 }
 
 SorvRedoLogMemberGeneralPage::~SorvRedoLogMemberGeneralPage() = default;
@@ -98,7 +103,7 @@ void SorvRedoLogMemberGeneralPage::OnChangeName()
 {
     CString name;
     GetDlgItemText(IDC_MEMBER_NAME, name);
-    m_member->SetName(name);
+    SorvShowRefusal(m_member->SetName(name));
 }
 
 void SorvRedoLogMemberGeneralPage::OnSelectGroup()

@@ -7,6 +7,7 @@
 // with the line number and the reason.
 
 #include <cstddef>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -46,13 +47,21 @@ inline constexpr int kBackupScriptLines = 10;
 // The name line 10 gives the procedure.
 std::string_view CopyProcedureName(CopyProcedure procedure);
 
-// Builds the bytes of a script line by line into one buffer, each line
-// ending in CR LF and every value copied as held. The three lists of lines
-// 6 to 8 are written element by element straight into the buffer: no
-// temporary string per element, and counts are formatted in place.
+// Builds the bytes of a script line by line, each line ending in CR LF and
+// every value copied as held. The three lists of lines 6 to 8 are written
+// element by element straight into the buffer: no temporary string per
+// element, and counts are formatted in place. With a sink, the bytes are
+// handed on in pieces of about a chunk as they are made, so that a long
+// script never stands whole in memory and the buffer stays in the cache.
 class BackupScriptText {
 public:
-    void Reserve(std::size_t bytes) { m_bytes.reserve(bytes); }
+    using Sink = std::function<void(std::string_view)>;
+    static constexpr std::size_t kChunkBytes = 256 * 1024;
+
+    BackupScriptText() = default;
+    explicit BackupScriptText(Sink sink, std::size_t chunk = kChunkBytes);
+
+    void Reserve(std::size_t bytes);
 
     // Lines 1 to 3: the header, the instance's name, the connect template.
     void Head(std::string_view instance);
@@ -70,8 +79,12 @@ public:
     // Line 10: the procedure's name as it stands.
     void Procedure(std::string_view name);
 
-    const std::string& Bytes() const { return m_bytes; }
-    std::string Take() { return std::move(m_bytes); }
+    // Hands what is held to the sink; call it once the last line is made.
+    void Flush();
+
+    // Without a sink: the whole script.
+    std::string_view Bytes() const { return {m_bytes.data(), m_used}; }
+    std::string Take();
 
     // What Element adds for a value of this length, and the most Count adds:
     // for sizing the buffer before writing.
@@ -81,15 +94,37 @@ public:
     static constexpr std::size_t kFixedBytes = 128;
 
 private:
+    // Room for n more bytes at the end of what is written; the caller
+    // fills it and moves m_used on.
+    char* Room(std::size_t n)
+    {
+        if (m_bytes.size() - m_used < n)
+            Grow(n);
+        return m_bytes.data() + m_used;
+    }
+    void Grow(std::size_t n);
+    void Append(std::string_view text);
     void Line(std::string_view text);
-    void EndLine() { m_bytes.append("\r\n", 2); }
+    void EndLine() { Append("\r\n"); }
+    void Spill()
+    {
+        if (m_sink && m_used >= m_chunk)
+            Flush();
+    }
 
+    // Grown ahead of what is written (m_used), so that each element is one
+    // room check and plain copies.
     std::string m_bytes;
+    std::size_t m_used = 0;
+    Sink m_sink;
+    std::size_t m_chunk = kChunkBytes;
 };
 
 // The ten lines the wizard would write for this definition. Command words
 // are joined by one blank each, as a person types a command.
 std::string RenderBackupScript(const BackupDefinition& definition);
+// The same lines into text (which may hand them to a sink as they come).
+void RenderBackupScript(const BackupDefinition& definition, BackupScriptText& text);
 
 // Reads a script: lines end in CR LF (LF alone is accepted), exactly ten of
 // them. Lines 1 to 3 and 10 are plain text; lines 4 to 9 go through

@@ -6,8 +6,6 @@
 
 #include <charconv>
 #include <cstdio>
-#include <limits>
-#include <memory>
 
 #include "bdf/backupdefinition.h"
 
@@ -59,6 +57,11 @@ private:
     Tcl_Interp* m_interp;
 };
 
+
+std::string Counted(std::size_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
 
 Words SplitLines(std::string_view bytes)
 {
@@ -166,16 +169,17 @@ BackupDefinition ReadBackupScript(std::string_view bytes)
     RefuseEmptyNames(6, definition.tablespaces, "tablespace");
     definition.fileCounts = Counts(7, tcl.List(7, line(7)));
     if (definition.fileCounts.size() != definition.tablespaces.size())
-        throw BackupScriptError(7, std::to_string(definition.fileCounts.size()) + " counts for " +
-                                       std::to_string(definition.tablespaces.size()) + " tablespaces on line 6");
+        throw BackupScriptError(7, Counted(definition.fileCounts.size(), "count", "counts") + " for " +
+                                       Counted(definition.tablespaces.size(), "tablespace", "tablespaces") +
+                                       " on line 6");
     definition.datafiles = tcl.List(8, line(8));
     RefuseEmptyNames(8, definition.datafiles, "datafile");
     unsigned long long total = 0;
     for (const int count : definition.fileCounts)
         total += static_cast<unsigned long long>(count);
     if (total != definition.datafiles.size())
-        throw BackupScriptError(8, std::to_string(definition.datafiles.size()) +
-                                       " datafiles, but the counts on line 7 add up to " + std::to_string(total));
+        throw BackupScriptError(8, Counted(definition.datafiles.size(), "datafile", "datafiles") +
+                                       ", but the counts on line 7 add up to " + std::to_string(total));
 
     // Line 10 decides how deep line 9 is.
     definition.procedure = Procedure(line(10));

@@ -1,7 +1,6 @@
 #include "kel/kelobject.h"
 
-#include <algorithm>
-#include <cctype>
+#include "dru/druname.h"
 
 IMPLEMENT_DYNAMIC(KelObject, CCmdTarget)
 IMPLEMENT_DYNAMIC(KelSessObject, KelObject)
@@ -9,11 +8,7 @@ IMPLEMENT_DYNAMIC(KelSessObject, KelObject)
 namespace {
 
 // An object's name is shown on one line in the console's tree and lists.
-bool IsUsableName(const DruString& name)
-{
-    return std::none_of(name.str().begin(), name.str().end(),
-                        [](char ch) { return std::iscntrl(static_cast<unsigned char>(ch)) != 0; });
-}
+bool IsUsableName(const DruString& name) { return DruIsUsableName(name.str()); }
 
 KelResult Failure(unsigned number, KelResult::KelErrorCause cause)
 {

@@ -9,6 +9,14 @@
 class KelObject;
 class KelPropertySheet;
 
+// The hints OnUpdate gives a page.
+enum KelUpdateHint : long {
+    // The sheet committed the page's object and stays open: the page takes
+    // the object's new state, so that what is now in the database counts as
+    // existing.
+    kelHintCommitted = 1,
+};
+
 class KelPropertyPage : public CPropertyPage {
     DECLARE_DYNAMIC(KelPropertyPage)
 public:

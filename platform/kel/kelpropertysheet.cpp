@@ -132,6 +132,11 @@ bool KelPropertySheet::ApplyChanges()
         DruMsgDlg(text, MB_OK).DoModal();
         return false;
     }
+    for (int index = 0; index < GetPageCount(); ++index) {
+        CPropertyPage* page = GetPage(index);
+        if (page->IsCreated() && page->IsKindOf(RUNTIME_CLASS(KelPropertyPage)))
+            static_cast<KelPropertyPage*>(page)->OnUpdate(kelHintCommitted, m_object);
+    }
     return true;
 }
 

@@ -17,8 +17,8 @@ std::vector<DruString> ParametersOf(const LumParamSet* in)
 // Runs one action and writes it to the journal whatever its outcome; a
 // failure that is not the session's own exception reaches the caller as one.
 template <class Action>
-void Journaled(std::vector<LumJournalEntry>& journal, LumJournalEntry::Kind kind, const CString& key,
-               const LumParamSet* in, Action&& action)
+void Journaled(LumJournal& journal, LumJournalEntry::Kind kind, const CString& key, const LumParamSet* in,
+               Action&& action)
 {
     LumJournalEntry entry;
     entry.kind = kind;
@@ -27,17 +27,17 @@ void Journaled(std::vector<LumJournalEntry>& journal, LumJournalEntry::Kind kind
     try {
         action(entry.text);
         entry.ok = true;
-        journal.push_back(std::move(entry));
+        journal.Record(std::move(entry));
     } catch (const COleDispatchException& failure) {
         entry.error = failure.m_strDescription;
-        journal.push_back(std::move(entry));
+        journal.Record(std::move(entry));
         throw;
     } catch (const std::exception& failure) {
         const COleDispatchException dispatch(CString("The action '" + key.str() +
                                                      "' failed unexpectedly: " + failure.what() +
                                                      ". Try again; if it fails again, restart the console."));
         entry.error = dispatch.m_strDescription;
-        journal.push_back(std::move(entry));
+        journal.Record(std::move(entry));
         throw dispatch;
     }
 }

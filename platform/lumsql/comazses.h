@@ -3,7 +3,8 @@
 // an ordered list of parameter texts on the embedded instance. Any failure
 // (unknown key, bad parameter, refusal by the instance) raises
 // COleDispatchException whose description a person can act on. Every action
-// is written to the session's journal.
+// sent to the instance is written to the session's journal; of the previews,
+// the latest of each key is kept.
 
 #include <memory>
 #include <string>
@@ -11,18 +12,9 @@
 
 #include "lumsql/lumdataset.h"
 #include "lumsql/luminstance.h"
+#include "lumsql/lumjournal.h"
 #include "lumsql/lumparamset.h"
 #include "lumsql/lumrepository.h"
-
-struct LumJournalEntry {
-    enum class Kind { Data, Void, Text };
-    Kind kind = Kind::Void;
-    DruString key;
-    std::vector<DruString> parameters;
-    DruString text; // the rendered statement or query
-    bool ok = false;
-    DruString error; // the description raised, when not ok
-};
 
 class CoMazSes {
 public:
@@ -41,8 +33,14 @@ public:
     // The instance's name.
     virtual short GetSessionName(DruString& name);
 
-    const std::vector<LumJournalEntry>& GetJournal() const { return m_journal; }
-    void ClearJournal() { m_journal.clear(); }
+    // The actions sent to the instance (queries and statements), oldest
+    // first, within the journal's bound; GetForgottenCount tells how many
+    // earlier ones were let go.
+    const std::vector<LumJournalEntry>& GetJournal() const { return m_journal.Sent(); }
+    std::size_t GetForgottenCount() const { return m_journal.Forgotten(); }
+    // The latest preview of key (of any key when empty), or null.
+    const LumJournalEntry* GetLastPreview(const std::string& key = {}) const { return m_journal.LastPreview(key); }
+    void ClearJournal() { m_journal.Clear(); }
 
     LumInstance& Instance() const { return *m_instance; }
     const LumRepository& Repository() const { return *m_repository; }
@@ -50,5 +48,5 @@ public:
 private:
     std::shared_ptr<const LumRepository> m_repository;
     std::shared_ptr<LumInstance> m_instance;
-    std::vector<LumJournalEntry> m_journal;
+    LumJournal m_journal;
 };

@@ -86,7 +86,7 @@ public:
     std::string MemberName(long long group, long long member) const
     {
         const std::string suffix = m_shape.membersPerGroup <= 26 ? std::string(1, static_cast<char>('a' + member - 1))
-                                                                 : "_" + Padded(member, Digits(m_shape.membersPerGroup));
+                                                                 : std::string("_").append(Padded(member, Digits(m_shape.membersPerGroup)));
         return "redo" + Padded(group, m_memberWidth) + suffix + ".log";
     }
 
@@ -251,15 +251,15 @@ void InsertTablespaces(StatementCache& statements, const Plan& plan, const std::
 
 } // namespace
 
-void GenerateDemo(StatementCache& statements, const std::string& instanceFolder, const std::string& name,
-                  const LumInstance::DemoShape& shape)
+void GenerateDemo(StatementCache& statements, const std::string& buildFolder, const std::string& instanceFolder,
+                  const std::string& name, const LumInstance::DemoShape& shape)
 {
     if (const std::string problem = shape.Problem(); !problem.empty())
         Fail(problem);
     const Plan plan(shape);
     const std::string root = (fs::path(instanceFolder) / "datafiles").string();
     Prepared(statements, "INSERT INTO instance (name) VALUES (?1)").Bind(1, name).Run();
-    DatafileMaker files(plan, root, name);
+    DatafileMaker files(plan, (fs::path(buildFolder) / "datafiles").string(), name);
     files.Start();
     InsertGroups(statements, plan, shape);
     InsertTablespaces(statements, plan, root);

@@ -11,7 +11,10 @@ namespace lumdb {
 
 class StatementCache;
 
-void GenerateDemo(StatementCache& statements, const std::string& instanceFolder, const std::string& name,
-                  const LumInstance::DemoShape& shape);
+// The datafiles are made below buildFolder and recorded below instanceFolder,
+// where they will be used (the two differ while a new instance is built
+// beside the one it replaces).
+void GenerateDemo(StatementCache& statements, const std::string& buildFolder, const std::string& instanceFolder,
+                  const std::string& name, const LumInstance::DemoShape& shape);
 
 } // namespace lumdb

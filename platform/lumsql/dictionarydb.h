@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "lumsql/dictionaryfailure.h"
 #include "lumsql/statementcache.h"
 #include "toolkit/exceptions.h"
 
@@ -16,6 +17,8 @@ namespace lumdb {
 
 [[noreturn]] inline void DictionaryFailed(sqlite3* db, const std::string& doing)
 {
+    if (const std::string held = HeldByAnotherProgram(db); !held.empty())
+        Fail("The instance's dictionary could not " + doing + ": " + held + " Nothing was changed.");
     Fail("The instance's dictionary could not " + doing + ": " + sqlite3_errmsg(db) +
          ". Check that the instance folder is writable and that no other program holds the dictionary. Nothing was "
          "changed.");

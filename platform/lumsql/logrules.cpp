@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "dru/druname.h"
 #include "lumsql/dictionarydb.h"
 
 using lumdb::Fail;
@@ -46,7 +47,7 @@ public:
         case LumStatement::Verb::DropLogMember:
             DropMember(statement.file);
             break;
-        case LumStatement::Verb::Commit:
+        default: // COMMIT, and the state statements have their own rules
             break;
         }
     }
@@ -58,6 +59,10 @@ private:
         if (group <= 0)
             Fail("Redo log group numbers are 1 or more, but the statement names group " + std::to_string(group) +
                  ". Choose a positive group number. Nothing was changed.");
+        if (group > kHighestGroupNumber)
+            Fail("Redo log group numbers go up to " + std::to_string(kHighestGroupNumber) +
+                 ", but the statement names group " + std::to_string(group) +
+                 ". Choose a smaller group number. Nothing was changed.");
         if (GroupExists(group))
             Fail("The redo log group " + std::to_string(group) +
                  " exists already. Choose a number no group has, such as " + std::to_string(NextGroupNumber()) +
@@ -107,6 +112,7 @@ private:
         if (to.empty())
             Fail("The new name for the member file '" + from +
                  "' is empty. Give the file a name. Nothing was changed.");
+        RequireOneLineName(to);
         if (const auto group = GroupOfMember(to))
             Fail("The file '" + to + "' is already a member of redo log group " + std::to_string(*group) +
                  ". Choose a name that no member has. Nothing was changed.");
@@ -131,6 +137,7 @@ private:
         for (const std::string& file : members) {
             if (file.empty())
                 Fail("A member file name cannot be empty. Name every member file. Nothing was changed.");
+            RequireOneLineName(file);
             if (!named.insert(file).second)
                 Fail("The file '" + file +
                      "' is named twice in the statement. Name each member file once. Nothing was changed.");
@@ -138,6 +145,15 @@ private:
                 Fail("The file '" + file + "' is already a member of redo log group " + std::to_string(*group) +
                      ". A file belongs to one group only; choose another file name. Nothing was changed.");
         }
+    }
+
+    // A name the console's objects would refuse never reaches the dictionary,
+    // whoever sends it.
+    static void RequireOneLineName(const std::string& file)
+    {
+        if (!DruIsUsableName(file))
+            Fail("A member file name holds a control character, such as a line break or a tab. A name is one line "
+                 "of text; give it without that character. Nothing was changed.");
     }
 
     void InsertMembers(long long group, const std::vector<std::string>& members)
@@ -192,7 +208,9 @@ private:
 
     long long NextGroupNumber()
     {
-        Prepared query(m_statements, "SELECT COALESCE(MAX(group_no), 0) + 1 FROM log_group");
+        // The same query as the repository's NextLogGroupNumber: it never goes past the highest number.
+        Prepared query(m_statements, "SELECT COALESCE(MAX(group_no), 0) + 1 FROM log_group WHERE group_no < " +
+                                         std::to_string(kHighestGroupNumber));
         query.Step();
         return query.Number(0);
     }

@@ -9,4 +9,8 @@ namespace lumdb {
 class StatementCache;
 }
 
+// The highest redo log group number: the console's objects keep a group
+// number in an int, so a higher one would come back to them as another group.
+inline constexpr long long kHighestGroupNumber = 2147483647;
+
 void ApplyLogStatement(lumdb::StatementCache& statements, const LumStatement& statement);

@@ -4,10 +4,13 @@
 
 #include <filesystem>
 
+#include "dru/druname.h"
 #include "lumsql/dictionarydb.h"
+#include "lumsql/dictionaryfailure.h"
 #include "lumsql/demogenerator.h"
 #include "lumsql/dictionarylayout.h"
 #include "lumsql/logrules.h"
+#include "lumsql/staterules.h"
 #include "lumsql/statementcache.h"
 #include "lumsql/statementparser.h"
 #include "toolkit/exceptions.h"
@@ -78,10 +81,7 @@ std::shared_ptr<LumInstance> LumInstance::Open(const std::string& folder)
     sqlite3* db = nullptr;
     const int opened = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     std::shared_ptr<LumInstance> instance(new LumInstance(NormalFolder(folder), db));
-    const auto damaged = [&](const std::string& what) {
-        Fail("The dictionary '" + path + "' cannot be used: " + what +
-             ". Restore it from a copy, or create a new instance with: sorvcon --instance <folder> init-demo.");
-    };
+    const auto damaged = [&](const std::string& what) { lumdb::RefuseDictionary(db, path, what); };
     if (opened != SQLITE_OK)
         damaged(db ? sqlite3_errmsg(db) : "it cannot be opened");
     sqlite3_busy_timeout(db, 2000);
@@ -120,8 +120,17 @@ std::shared_ptr<LumInstance> LumInstance::Open(const std::string& folder)
 std::shared_ptr<LumInstance> LumInstance::CreateDemo(const std::string& folder, const std::string& name,
                                                   const DemoShape& shape)
 {
+    return BuildDemo(folder, folder, name, shape);
+}
+
+std::shared_ptr<LumInstance> LumInstance::BuildDemo(const std::string& folder, const std::string& home,
+                                                    const std::string& name, const DemoShape& shape)
+{
     if (name.empty())
         Fail("A new instance needs a name. Give one, such as DEMO.");
+    if (!DruIsUsableName(name))
+        Fail("The instance name holds a control character, such as a line break or a tab. A name is one line of "
+             "text; give it without that character.");
     if (const std::string problem = shape.Problem(); !problem.empty())
         Fail(problem);
     std::error_code error;
@@ -154,7 +163,7 @@ std::shared_ptr<LumInstance> LumInstance::CreateDemo(const std::string& folder, 
         Exec(db, "PRAGMA journal_mode = MEMORY", "be set up");
         Exec(db, "BEGIN IMMEDIATE", "start the creation of the instance");
         lumdb::UpgradeLayout(db, 0);
-        lumdb::GenerateDemo(*instance->m_statements, instance->m_folder, name, shape);
+        lumdb::GenerateDemo(*instance->m_statements, folder, NormalFolder(home), name, shape);
         Exec(db, "COMMIT", "finish the creation of the instance");
         Exec(db, "PRAGMA journal_mode = DELETE", "be set up");
         Exec(db, "PRAGMA synchronous = FULL", "be set up");
@@ -183,6 +192,8 @@ void LumInstance::CheckQueryText(const LumBoundQuery& query, sqlite3_stmt* stmt,
 
 std::vector<LumDataSet::Row> LumInstance::Query(const LumBoundQuery& query)
 {
+    if (const std::string closed = ClosedInstanceRefusal(*m_statements, "the query cannot be run"); !closed.empty())
+        Fail(closed);
     lumdb::StatementLease lease = m_statements->Find(query.sql);
     if (!lease) {
         sqlite3_stmt* raw = nullptr;
@@ -233,7 +244,15 @@ void LumInstance::Execute(const std::string& statement)
     const LumStatement parsed = ParseLumStatement(statement);
     Prepared(*m_statements, "BEGIN IMMEDIATE").Run();
     try {
-        ApplyLogStatement(*m_statements, parsed);
+        if (parsed.verb != LumStatement::Verb::OpenInstance && parsed.verb != LumStatement::Verb::CloseInstance) {
+            if (const std::string closed = ClosedInstanceRefusal(*m_statements, "the statement cannot be run");
+                !closed.empty())
+                Fail(closed);
+        }
+        if (IsStateStatement(parsed))
+            ApplyStateStatement(*m_statements, parsed);
+        else
+            ApplyLogStatement(*m_statements, parsed);
         Prepared(*m_statements, "COMMIT").Run();
     } catch (...) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -261,14 +280,26 @@ std::vector<LumInstance::Tablespace> LumInstance::Tablespaces()
 {
     std::vector<Tablespace> tablespaces;
     // One pass in order, rather than one lookup per tablespace.
-    Prepared query(*m_statements, "SELECT t.name, d.file_name FROM tablespace t "
+    Prepared query(*m_statements, "SELECT t.name, d.file_name, t.status, t.status_pid FROM tablespace t "
                                   "LEFT JOIN datafile d ON d.tablespace = t.name ORDER BY t.seq, d.seq");
     while (query.Step()) {
         std::string name = query.Text(0);
         if (tablespaces.empty() || tablespaces.back().name != name)
-            tablespaces.push_back({.name = std::move(name), .datafiles = {}});
+            tablespaces.push_back(
+                {.name = std::move(name), .datafiles = {}, .status = query.Text(2), .statusProcess = query.Number(3)});
         if (sqlite3_column_type(query.Statement(), 1) != SQLITE_NULL)
             tablespaces.back().datafiles.push_back(query.Text(1));
     }
     return tablespaces;
+}
+
+LumInstance::State LumInstance::CurrentState()
+{
+    Prepared query(*m_statements, "SELECT state, state_pid FROM instance");
+    State state;
+    if (query.Step()) {
+        state.open = query.Text(0) != "CLOSED";
+        state.process = query.Number(1);
+    }
+    return state;
 }

@@ -14,6 +14,12 @@
 //   RENAME LOG MEMBER <literal> TO <literal>
 //   DROP LOG MEMBER <literal>
 //   COMMIT
+//   CLOSE INSTANCE [BY PROCESS <n>]
+//   OPEN INSTANCE
+//   SET TABLESPACE <literal> OFFLINE [BY PROCESS <n>]
+//   SET TABLESPACE <literal> ONLINE
+//   BEGIN BACKUP OF TABLESPACE <literal> [BY PROCESS <n>]
+//   END BACKUP OF TABLESPACE <literal>
 //
 // Rules: a group number is used once and is positive; a group has at least
 // one member; a member file name is not empty and belongs to one group only
@@ -21,6 +27,12 @@
 // its files; the instance keeps at least two groups; every group keeps at
 // least one member; an unknown group or file is an error. A group made with
 // REUSE records size 0: its files are taken as they are.
+//
+// The states are for a backup: while the instance is closed, every query
+// and statement but OPEN INSTANCE is refused with "the instance is closed
+// for a backup"; a tablespace goes offline or into backup from online
+// only, and back from that state only; SYSTEM is never taken offline.
+// BY PROCESS records the backup run that set the state.
 
 #include <memory>
 #include <string>
@@ -60,6 +72,12 @@ public:
     struct Tablespace {
         std::string name;
         std::vector<std::string> datafiles; // paths as the dictionary holds them
+        std::string status = "ONLINE";      // ONLINE, OFFLINE or BACKUP
+        long long statusProcess = 0;        // the backup run that set it, 0 for none
+    };
+    struct State {
+        bool open = true;
+        long long process = 0; // the backup run that closed it, 0 for none
     };
 
     using DemoShape = LumDemoShape;
@@ -72,6 +90,13 @@ public:
     // SYSTEM, USERS, TOOLS and a fourth one with one to three datafiles.
     static std::shared_ptr<LumInstance> CreateDemo(const std::string& folder, const std::string& name,
                                                    const DemoShape& shape = {});
+    // Replaces the instance in folder with a new demo instance. The folder
+    // must hold an instance that opens; the new one is built beside it and
+    // swapped in, and only what the old instance consists of (its dictionary
+    // and the datafiles it lists inside the folder) is removed. Whatever
+    // fails, the old instance is left as it was.
+    static std::shared_ptr<LumInstance> ReplaceWithDemo(const std::string& folder, const std::string& name,
+                                                        const DemoShape& shape = {});
     static bool Exists(const std::string& folder);
 
     ~LumInstance();
@@ -86,9 +111,15 @@ public:
 
     std::vector<LogGroup> LogGroups();
     std::vector<Tablespace> Tablespaces();
+    // Read also while the instance is closed, for whoever shows or puts back the states.
+    State CurrentState();
 
 private:
     LumInstance(std::string folder, sqlite3* db);
+    // Creates the demo's files in folder, its datafiles recorded at their
+    // place below home, where they will be used.
+    static std::shared_ptr<LumInstance> BuildDemo(const std::string& folder, const std::string& home,
+                                                  const std::string& name, const DemoShape& shape);
 
     // Checks a query text once, when it is first prepared.
     static void CheckQueryText(const LumBoundQuery& query, sqlite3_stmt* stmt, const char* tail);

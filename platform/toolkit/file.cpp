@@ -216,6 +216,17 @@ void CStdioFile::Write(const void* data, size_t size)
         Fail(errno);
 }
 
+void CStdioFile::StartWriteBack()
+{
+    if (!m_stream)
+        Fail(EBADF);
+    errno = 0;
+    if (std::fflush(m_stream) != 0)
+        Fail(errno);
+    // Only a hint: a pipe or device refuses it, and Close syncs anyway.
+    (void)::sync_file_range(::fileno(m_stream), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 void CStdioFile::Close()
 {
     if (!m_stream)

@@ -119,6 +119,9 @@ public:
     void WriteString(LPCTSTR text);
     // Writes size bytes as they are, in either mode.
     void Write(const void* data, size_t size);
+    // Hands what was written to the system and lets it start writing it to
+    // the disk without waiting, so that Close's sync finds less to do.
+    void StartWriteBack();
     // Flushes, commits the data to the disk and closes.
     void Close();
     // Closes without reporting errors.

@@ -55,6 +55,13 @@ bool CPropertySheet::Open()
         AfxTrace("The property sheet \"%s\" has no pages to show.\n", m_text.GetString());
         return false;
     }
+    // Every page is checked before any is shown: a wizard must not stop on a
+    // later page that cannot be shown, with the person's actions going to
+    // the page before it.
+    for (CPropertyPage* page : m_pages) {
+        if (!page->HasUsableTemplate())
+            return false;
+    }
     m_open = true;
     m_result = 0;
     m_active = -1;

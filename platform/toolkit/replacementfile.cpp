@@ -130,19 +130,33 @@ BOOL CReplacementFile::OpenBeside(CFileException* error)
     return Fail(error, EEXIST);
 }
 
-void CReplacementFile::Write(const void* data, std::size_t size) { m_file.Write(data, size); }
+void CReplacementFile::Write(const void* data, std::size_t size)
+{
+    // The disk works on each few megabytes while the rest is made; smaller
+    // pieces would only split the disk's work into more requests.
+    constexpr std::size_t kWriteBackBytes = 4 * 1024 * 1024;
+    m_file.Write(data, size);
+    m_unflushed += size;
+    if (m_unflushed >= kWriteBackBytes) {
+        m_file.StartWriteBack();
+        m_unflushed = 0;
+    }
+}
 
 void CReplacementFile::WriteString(LPCTSTR text) { m_file.WriteString(text); }
 
 void CReplacementFile::Commit()
 {
     m_file.Close();
-    if (m_direct)
+    if (m_direct) {
+        m_inPlace = true;
         return;
+    }
     if (m_replaces)
         CFile::SetStatus(m_temporary.GetString(), m_replaced);
     CFile::Rename(m_temporary.GetString(), m_target.GetString());
     m_pending = false;
+    m_inPlace = true;
     CFile::SyncFolder(FolderOf(m_target.str()).c_str());
 }
 

@@ -24,15 +24,18 @@ public:
     // closed to writing or one this user may not replace in a sticky
     // folder, or its links go round in a loop.
     BOOL Open(CFileException* error = nullptr);
-    // The bytes as they are, by length. Raises CFileException.
+    // The bytes as they are, by length; a long file is handed to the disk
+    // as it is written. Raises CFileException.
     void Write(const void* data, std::size_t size);
     // Text mode: each "\n" is written as CR LF. Raises CFileException.
     void WriteString(LPCTSTR text);
     // Closes the new version and puts it in the file's place, with the
     // permissions of the file it replaces, then syncs the folder. Raises
-    // CFileException, and the file is as it was unless only the folder's
-    // sync failed.
+    // CFileException, and the file is as it was unless IsInPlace(): then
+    // only the folder's sync failed.
     void Commit();
+    // TRUE once the new version stands in the file's place.
+    BOOL IsInPlace() const { return m_inPlace ? TRUE : FALSE; }
     // Removes the new version now; the file stays as it was.
     void Discard();
 
@@ -52,4 +55,6 @@ private:
     CFileStatus m_replaced;
     CStdioFile m_file;
     bool m_pending = false;
+    bool m_inPlace = false;
+    std::size_t m_unflushed = 0; // written since the disk was last given work
 };

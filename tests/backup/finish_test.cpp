@@ -193,6 +193,7 @@ TEST_F(FinishTest, ValuesThatTheScriptCannotHoldUnchangedAreRefused)
         Where where;
         std::string value;
         bool accepted;
+        std::string shown = {}; // how the refusal shows the value, when not as it is
     };
     const Case cases[] = {
         {"unpaired opening brace in a name", Where::Tablespace, "DATA{2", false},
@@ -202,17 +203,18 @@ TEST_F(FinishTest, ValuesThatTheScriptCannotHoldUnchangedAreRefused)
         {"escaped trailing backslash", Where::Directory, "D:\\BACKUP\\\\", true},
         {"escaped brace", Where::Directory, "/save/a\\}b", true},
         {"blanks, quotes and backslashes", Where::Directory, "C:\\MY \"OLD\" BACKUPS", true},
-        {"line break in a datafile", Where::Datafile, "/data/users\n01.dbf", false},
-        {"carriage return on tape", Where::Tape, "/dev/st0\r", false},
+        {"line break in a datafile", Where::Datafile, "/data/users\n01.dbf", false, "/data/users\\x0A01.dbf"},
+        {"carriage return on tape", Where::Tape, "/dev/st0\r", false, "/dev/st0\\x0D"},
         {"braces in a datafile", Where::Datafile, "/data/{users}/01 \\x.dbf", true},
         {"unpaired brace in a command", Where::Command, "copy %s {/save", false},
         {"braces in a command", Where::Command, "copy %s {/my save}", true},
-        {"line break in the session name", Where::SessionName, "SA\nLES", false},
-        {"NUL in a datafile", Where::Datafile, std::string("/data/users\0" "01.dbf", 18), false},
-        {"escape in a tablespace name", Where::Tablespace, "US\x1b[2JERS", false},
-        {"delete in a directory", Where::Directory, "/save\x7f", false},
-        {"backspace in a command", Where::Command, "copy %s /save\b", false},
-        {"bell in the session name", Where::SessionName, "SALES\a", false},
+        {"line break in the session name", Where::SessionName, "SA\nLES", false, "SA\\x0ALES"},
+        {"NUL in a datafile", Where::Datafile, std::string("/data/users\0" "01.dbf", 18), false,
+         "/data/users\\x0001.dbf"},
+        {"escape in a tablespace name", Where::Tablespace, "US\x1b[2JERS", false, "US\\x1B[2JERS"},
+        {"delete in a directory", Where::Directory, "/save\x7f", false, "/save\\x7F"},
+        {"backspace in a command", Where::Command, "copy %s /save\b", false, "copy %s /save\\x08"},
+        {"bell in the session name", Where::SessionName, "SALES\a", false, "SALES\\x07"},
         {"a tab is a plain character", Where::Directory, "/save\there", true},
         {"braces in the session name stand unbraced", Where::SessionName, "SA}LES", true},
     };
@@ -244,7 +246,8 @@ TEST_F(FinishTest, ValuesThatTheScriptCannotHoldUnchangedAreRefused)
         OpenFreshWizard();
         WalkToLastPage(choices);
         EXPECT_EQ(Finish(), c.accepted);
-        EXPECT_EQ(MessagesShown(), (Names{c.accepted ? Message(6000) : Message(3009, c.value)}));
+        EXPECT_EQ(MessagesShown(),
+                  (Names{c.accepted ? Message(6000) : Message(3009, c.shown.empty() ? c.value : c.shown)}));
         ASSERT_EQ(fs::exists(*choices.script), c.accepted);
         if (!c.accepted)
             continue;

@@ -13,6 +13,7 @@
 
 #include "backup/backup_fixture.h"
 #include "bdf/backupdefinition.h"
+#include "support/childprocess.h"
 
 namespace {
 
@@ -24,35 +25,7 @@ class ScriptTest : public BackupTest {
 protected:
     // Runs body in a child process (so that a limit set there binds only
     // there) and gives what it reported: empty for success.
-    static std::string InChild(const std::function<std::string()>& body)
-    {
-        int report[2];
-        if (::pipe(report) != 0)
-            return "no pipe";
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::close(report[0]);
-            std::string result;
-            try {
-                result = body();
-            } catch (const std::exception& e) {
-                result = std::string("exception: ") + e.what();
-            }
-            const ssize_t written = ::write(report[1], result.data(), result.size());
-            ::_exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
-        }
-        ::close(report[1]);
-        std::string result;
-        char buffer[512];
-        for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;)
-            result.append(buffer, static_cast<size_t>(got));
-        ::close(report[0]);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            return "the child ended with status " + std::to_string(status) + ": " + result;
-        return result;
-    }
+    static std::string InChild(const std::function<std::string()>& body) { return RunInChild(body); }
 
     // Presses Finish (saying Yes to replacing the file when it exists) and
     // expects the wizard to stay with message last; a text for the parent.
@@ -418,20 +391,14 @@ TEST_F(ScriptTest, AScriptAnotherUserOwnsInAStickyFolderIsRefusedAsUnwritable)
     choices.script = path;
     WalkToLastPage(choices);
     Message(3006);
-    EXPECT_EQ(InChild([&] {
-                  if (::setgroups(0, nullptr) != 0 || ::setgid(kWriter) != 0 || ::setuid(kWriter) != 0)
-                      return std::string("cannot give up the superuser");
-                  return FinishRefusedWith(3006, path);
-              }),
-              "");
+    static_assert(kWriter == kUnprivilegedId);
+    EXPECT_EQ(RunWithoutRoot({}, [&] { return FinishRefusedWith(3006, path); }), "");
     EXPECT_EQ(ReadFileBytes(path), earlier);
     EXPECT_EQ(FilesIn(sticky), (Names{"theirs.bdf"}));
 }
 
 TEST_F(ScriptTest, AScriptClosedToWritingIsNotReplaced)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "a file closed to writing is open to the superuser";
     const std::string earlier = "the earlier script\r\n";
     WriteFileBytes(ScriptPath("earlier.bdf"), earlier);
     ASSERT_EQ(::chmod(ScriptPath("earlier.bdf").c_str(), 0444), 0);
@@ -439,7 +406,8 @@ TEST_F(ScriptTest, AScriptClosedToWritingIsNotReplaced)
     choices.script = ScriptPath("earlier.bdf");
     OpenWizard();
     WalkToLastPage(choices);
-    EXPECT_EQ(FinishRefusedWith(3006, *choices.script), "");
+    // The superuser may write any file: the refusal is met by a user who may not.
+    EXPECT_EQ(RunWithoutRoot({scripts.path()}, [&] { return FinishRefusedWith(3006, *choices.script); }), "");
     EXPECT_EQ(ReadFileBytes(ScriptPath("earlier.bdf")), earlier);
     EXPECT_EQ(FilesIn(scripts.path()), (Names{"earlier.bdf"}));
 }

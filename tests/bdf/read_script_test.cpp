@@ -106,6 +106,7 @@ TEST(ReadBackupScript, ACommandIsSplitIntoWordsAndNeverRun)
         {"a command substitution is plain words", "{{{cp %s [exec rm -rf /]}}}",
          {"cp", "%s", "[exec", "rm", "-rf", "/]"}},
         {"a backslash escapes the next character", "{{{copy %s E:\\SAVE}}}", {"copy", "%s", "E:SAVE"}},
+        {"braces keep a backslash", "{{{copy %s {E:\\SAVE}}}}", {"copy", "%s", "E:\\SAVE"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -138,7 +139,7 @@ TEST(ReadBackupScript, RefusesWhatTheWizardWouldNotWriteWithItsLine)
         {"the tablespace state unescaped", 5, "ONLINE", 5, "\"ONLINE\", not"},
         {"no tablespace", 6, "{{ }}", 6, "no tablespace"},
         {"a list one level too shallow", 6, "{ {USERS} {TOOLS} }", 6, "found 2"},
-        {"fewer counts than tablespaces", 7, "{{ {3} }}", 7, "1 counts for 2 tablespaces"},
+        {"fewer counts than tablespaces", 7, "{{ {3} }}", 7, "1 count for 2 tablespaces"},
         {"a negative count", 7, "{{ {-1} {4} }}", 7, "\"-1\" is not a count"},
         {"a count that is not decimal", 7, "{{ {0x2} {1} }}", 7, "\"0x2\" is not a count"},
         {"a count too large", 7, "{{ {99999999999} {1} }}", 7, "is not a count"},

@@ -22,3 +22,36 @@ TEST(RenderBackupScript, ReadingAndRenderingGiveTheSameBytes)
 }
 
 } // namespace
+
+namespace {
+
+// Handed on in pieces, the lines are the same bytes, whatever the chunk.
+TEST(RenderBackupScript, PiecesHandedToASinkMakeTheWholeScript)
+{
+    BackupDefinition definition;
+    definition.instance = "DEMO";
+    definition.destination = "/backup";
+    for (int ts = 0; ts < 50; ++ts) {
+        definition.tablespaces.push_back("TS" + std::to_string(ts));
+        definition.fileCounts.push_back(ts % 3);
+        for (int file = 0; file < ts % 3; ++file)
+            definition.datafiles.push_back("/d/ts" + std::to_string(ts) + "_" + std::to_string(file) + ".dbf");
+    }
+    const std::string whole = RenderBackupScript(definition);
+    for (const std::size_t chunk : {1u, 7u, 64u, 100000u}) {
+        SCOPED_TRACE(chunk);
+        std::string joined;
+        int pieces = 0;
+        BackupScriptText text(
+            [&](std::string_view piece) {
+                joined += piece;
+                ++pieces;
+            },
+            chunk);
+        RenderBackupScript(definition, text);
+        EXPECT_EQ(joined, whole);
+        EXPECT_EQ(pieces > 1, chunk < whole.size());
+    }
+}
+
+} // namespace

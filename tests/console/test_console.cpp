@@ -1,45 +1,8 @@
 // The console program as a person runs it, on an instance in a temporary folder.
 
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <memory>
-#include <string>
-
-#include "support/tempdir.h"
+#include "console/console_fixture.h"
 
 namespace {
-
-struct Outcome {
-    int status;
-    std::string output; // standard output and standard error together
-};
-
-class ConsoleTest : public ::testing::Test {
-protected:
-    Outcome Console(const std::string& arguments, const std::string& input = "")
-    {
-        const std::filesystem::path typed = folder / "typed";
-        WriteFileBytes(typed, input);
-        const std::string command =
-            "'" SORVCON "' --instance '" + instance() + "' " + arguments + " < '" + typed.string() + "' 2>&1";
-        std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-        Outcome run{-1, {}};
-        char buffer[1024];
-        while (std::fgets(buffer, sizeof buffer, pipe.get()))
-            run.output += buffer;
-        const int status = ::pclose(pipe.release());
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
-    }
-    std::string instance() const { return (folder / "i").string(); }
-
-    void SetUp() override { ASSERT_EQ(Console("init-demo").status, 0); }
-
-    TempDir folder;
-};
 
 TEST_F(ConsoleTest, ADryRunShowsTheStatementAndChangesNothing)
 {
@@ -152,9 +115,11 @@ TEST_F(ConsoleTest, CompletionOffersCommandsOptionsAndWhatTheInstanceHolds)
 TEST_F(ConsoleTest, CompletionNeverCreatesAnInstance)
 {
     const std::string missing = (folder / "missing").string();
-    const Outcome run = Console("complete --instance '" + missing + "' drop-group --group ''");
-    EXPECT_EQ(run.output, "");
-    EXPECT_FALSE(std::filesystem::exists(missing));
+    for (const std::string& words : {"complete --instance '" + missing + "' drop-group --group ''",
+                                      "complete '--instance=" + missing + "' backup --tablespace ''"}) {
+        EXPECT_EQ(Console(words).output, "") << words;
+        EXPECT_FALSE(std::filesystem::exists(missing)) << words;
+    }
 }
 
 } // namespace
@@ -165,7 +130,7 @@ TEST_F(ConsoleTest, InitDemoMakesABigInstanceFromItsCounts)
                                 "--members-per-group 1");
     ASSERT_EQ(big.status, 0) << big.output;
     const Outcome listed = Console("tablespaces");
-    EXPECT_NE(listed.output.find("  TS000030\n    " + instance() + "/datafiles/000/ts00003001.dbf\n"),
+    EXPECT_NE(listed.output.find("  TS000030  ONLINE\n    " + instance() + "/datafiles/000/ts00003001.dbf\n"),
               std::string::npos)
         << listed.output;
     EXPECT_NE(Console("groups").output.find("group 5  size 1024K\n    redo05a.log\n"), std::string::npos);

@@ -55,7 +55,7 @@ TEST_P(HomeMessage, IsThereAndFitsItsUse)
 INSTANTIATE_TEST_SUITE_P(
     Qrb, HomeMessage,
     testing::Values(Shipped{"QRB", 1000, true}, Shipped{"QRB", 1001, false}, Shipped{"QRB", 1002, false},
-                    Shipped{"QRB", 1003, false}, Shipped{"QRB", 2000, true}, Shipped{"QRB", 2001, true},
+                    Shipped{"QRB", 1003, false}, Shipped{"QRB", 1004, false}, Shipped{"QRB", 2000, true}, Shipped{"QRB", 2001, true},
                     Shipped{"QRB", 3000, false}, Shipped{"QRB", 3002, false}, Shipped{"QRB", 3003, false},
                     Shipped{"QRB", 3004, false}, Shipped{"QRB", 3005, false}, Shipped{"QRB", 3006, false},
                     Shipped{"QRB", 3007, false}, Shipped{"QRB", 3008, false}, Shipped{"QRB", 3009, true},

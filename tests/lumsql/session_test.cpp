@@ -119,7 +119,7 @@ TEST_F(LumSession, JournalsEveryActionWithItsOutcome)
         bool ok;
         std::string error;
     } expected[] = {
-        {Kind::Text, "DropRedoLogGroup", {"3"}, "DROP LOG GROUP 3", true, ""},
+        // The preview is not among the actions sent; it is kept apart.
         {Kind::Void, "DropRedoLogGroup", {"3"}, "DROP LOG GROUP 3", true, ""},
         {Kind::Void, "DropRedoLogGroup", {"3"}, "DROP LOG GROUP 3", false, refused},
         // Refused before anything was rendered or run.
@@ -144,8 +144,13 @@ TEST_F(LumSession, JournalsEveryActionWithItsOutcome)
         EXPECT_EQ(journal[i].ok, expected[i].ok);
         EXPECT_EQ(journal[i].error.str(), expected[i].error);
     }
+    const LumJournalEntry* shown = session.GetLastPreview("DropRedoLogGroup");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text.str(), "DROP LOG GROUP 3");
+    EXPECT_EQ(session.GetLastPreview(), shown);
     session.ClearJournal();
     EXPECT_TRUE(session.GetJournal().empty());
+    EXPECT_EQ(session.GetLastPreview(), nullptr);
 }
 
 TEST_F(LumSession, PreviewIsTheStatementThatRuns)

@@ -24,20 +24,21 @@ protected:
     // Parameters of the last journal entry of the key and kind.
     std::vector<std::string> ParametersOf(const std::string& key, LumJournalEntry::Kind kind) const
     {
-        for (auto it = session.GetJournal().rbegin(); it != session.GetJournal().rend(); ++it) {
-            if (it->key == key.c_str() && it->kind == kind) {
-                std::vector<std::string> parameters;
-                for (const DruString& p : it->parameters)
-                    parameters.push_back(p.str());
-                return parameters;
-            }
+        if (const LumJournalEntry* entry = LastOf(key, kind)) {
+            std::vector<std::string> parameters;
+            for (const DruString& p : entry->parameters)
+                parameters.push_back(p.str());
+            return parameters;
         }
         ADD_FAILURE() << "no journal entry for " << key;
         return {};
     }
 
+    // The last action of the key and kind; of the previews only the last one is kept.
     const LumJournalEntry* LastOf(const std::string& key, LumJournalEntry::Kind kind) const
     {
+        if (kind == LumJournalEntry::Kind::Text)
+            return session.GetLastPreview(key);
         for (auto it = session.GetJournal().rbegin(); it != session.GetJournal().rend(); ++it) {
             if (it->key == key.c_str() && it->kind == kind)
                 return &*it;

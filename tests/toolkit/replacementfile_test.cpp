@@ -24,6 +24,7 @@ struct Synced {
 };
 std::vector<Synced> g_synced;
 std::string g_watchedTarget;
+bool g_folderSyncFails = false;
 
 } // namespace
 
@@ -35,6 +36,10 @@ extern "C" int fsync(int fd)
         if (!g_watchedTarget.empty() && ::access(g_watchedTarget.c_str(), F_OK) == 0)
             held = ReadFileBytes(g_watchedTarget);
         g_synced.push_back({S_ISDIR(info.st_mode), info.st_ino, held});
+        if (g_folderSyncFails && S_ISDIR(info.st_mode)) {
+            errno = EIO;
+            return -1;
+        }
     }
     using Fsync = int (*)(int);
     static const auto system = reinterpret_cast<Fsync>(::dlsym(RTLD_NEXT, "fsync"));
@@ -85,6 +90,50 @@ TEST(ReplacementFile, WritesBytesByLengthAndDiscardsAnUnfinishedVersion)
     } // never committed
     EXPECT_EQ(ReadFileBytes(target), std::string("a\0b\n", 4));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
+TEST(ReplacementFile, AFailedFolderSyncIsReportedWithTheFileInPlace)
+{
+    const TempDir folder;
+    const std::string target = (folder / "script.bdf").string();
+    CReplacementFile file{CString(target)};
+    ASSERT_TRUE(file.Open());
+    file.Write("new", 3);
+    g_folderSyncFails = true;
+    try {
+        file.Commit();
+        ADD_FAILURE() << "the failure was lost";
+    } catch (CFileException& e) {
+        EXPECT_EQ(e.m_lOsError, EIO);
+    }
+    g_folderSyncFails = false;
+    EXPECT_TRUE(file.IsInPlace());
+    EXPECT_EQ(ReadFileBytes(target), "new");
+}
+
+// A chain of links is followed as far as the kernel follows one, and no further.
+TEST(ReplacementFile, FollowsAsManyLinksAsTheKernelDoes)
+{
+    struct Case {
+        int links;
+        bool opens;
+    };
+    for (const Case c : {Case{.links = 40, .opens = true}, Case{.links = 41, .opens = false}}) {
+        SCOPED_TRACE(c.links);
+        const TempDir folder;
+        for (int link = 0; link < c.links; ++link)
+            std::filesystem::create_symlink("l" + std::to_string(link + 1), folder / ("l" + std::to_string(link)));
+        CReplacementFile file{CString((folder / "l0").string())};
+        CFileException error;
+        EXPECT_EQ(file.Open(&error) != FALSE, c.opens);
+        if (c.opens) {
+            file.Write("x", 1);
+            file.Commit();
+            EXPECT_EQ(ReadFileBytes(folder / ("l" + std::to_string(c.links))), "x");
+        } else {
+            EXPECT_EQ(error.m_lOsError, ELOOP);
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,146 @@
+// The backup script writer against the least a program must do to put the
+// same bytes in a file's place: open a new file, write, fsync, rename. The
+// writer renders the ten lines into one buffer and replaces the file as the
+// wizard does (links followed, the old file's permissions kept, the folder
+// synced after the rename). Both run alternately in the same iterations, on
+// the same folder, so each figure stands beside its baseline as a ratio:
+// speed_vs_raw = raw time / writer time (1.0: as fast as the raw steps).
+// speed_vs_raw_synced compares with the raw steps plus the folder's fsync,
+// which the replacement needs to survive a power cut.
+//
+// Run: build/bench/bench_writer [--benchmark_filter=...]
+// The folder is SORV_BENCH_DIR, else the system's temporary folder.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "bdf/backupdefinition.h"
+#include "toolkit/replacementfile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Two datafiles per tablespace, with names of the length a real instance has.
+BackupDefinition Definition(int tablespaces)
+{
+    BackupDefinition definition;
+    definition.instance = "DEMO";
+    definition.destination = "/backup/nightly";
+    for (int ts = 0; ts < tablespaces; ++ts) {
+        const std::string name = "TS" + std::to_string(ts);
+        definition.tablespaces.push_back(name);
+        definition.fileCounts.push_back(2);
+        for (int file = 1; file <= 2; ++file)
+            definition.datafiles.push_back("/u01/data/demo/" + name + "_0" + std::to_string(file) + ".dbf");
+    }
+    return definition;
+}
+
+fs::path BenchFolder()
+{
+    const char* chosen = std::getenv("SORV_BENCH_DIR");
+    const fs::path folder =
+        fs::path(chosen && *chosen ? chosen : fs::temp_directory_path().string()) / ("sorv-bench-writer-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    return folder;
+}
+
+void Check(bool ok, benchmark::State& state, const char* what)
+{
+    if (!ok)
+        state.SkipWithError(what);
+}
+
+void SyncFolder(const fs::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// open, write, fsync, close, rename: the raw steps for the same bytes.
+bool RawReplace(const std::string& bytes, const fs::path& temporary, const fs::path& target)
+{
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    return ::rename(temporary.c_str(), target.c_str()) == 0 && ok;
+}
+
+// What the wizard's writer does with the same values.
+void WriterReplace(const BackupDefinition& definition, const fs::path& target)
+{
+    CReplacementFile file{CString(target.string())};
+    if (!file.Open())
+        throw CFileException(CFileException::genericException, 0, CString(target.string()));
+    BackupScriptText text([&file](std::string_view piece) { file.Write(piece.data(), piece.size()); });
+    RenderBackupScript(definition, text);
+    file.Commit();
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+void ScriptWriter(benchmark::State& state)
+{
+    const BackupDefinition definition = Definition(static_cast<int>(state.range(0)));
+    const std::string bytes = RenderBackupScript(definition);
+    const fs::path folder = BenchFolder();
+    const fs::path ours = folder / "writer.bdf";
+    const fs::path raw = folder / "raw.bdf";
+    const fs::path rawTemporary = folder / ".raw.bdf.tmp";
+    Clock::duration oursTime{}, rawTime{}, syncedTime{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        try {
+            WriterReplace(definition, ours);
+        } catch (CFileException&) {
+            Check(false, state, "the writer failed");
+            break;
+        }
+        const auto written = Clock::now();
+        Check(RawReplace(bytes, rawTemporary, raw), state, "the raw steps failed");
+        const auto rawDone = Clock::now();
+        Check(RawReplace(bytes, rawTemporary, raw), state, "the raw steps failed");
+        SyncFolder(folder);
+        const auto syncedDone = Clock::now();
+        oursTime += written - start;
+        rawTime += rawDone - written;
+        syncedTime += syncedDone - rawDone;
+        state.SetIterationTime(Seconds(written - start));
+    }
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+    state.counters["raw_us"] = 1e6 * Seconds(rawTime) / static_cast<double>(state.iterations());
+    state.counters["raw_synced_us"] = 1e6 * Seconds(syncedTime) / static_cast<double>(state.iterations());
+    state.counters["speed_vs_raw"] = Seconds(rawTime) / Seconds(oursTime);
+    state.counters["speed_vs_raw_synced"] = Seconds(syncedTime) / Seconds(oursTime);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+BENCHMARK(ScriptWriter)->RangeMultiplier(10)->Range(10, 100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The rendering alone, in memory: what the writer adds before the file steps.
+void RenderScript(benchmark::State& state)
+{
+    const BackupDefinition definition = Definition(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RenderBackupScript(definition));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(RenderBackupScript(definition).size()));
+}
+BENCHMARK(RenderScript)->RangeMultiplier(10)->Range(10, 100000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

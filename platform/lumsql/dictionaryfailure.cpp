@@ -1,0 +1,43 @@
+#include "lumsql/dictionaryfailure.h"
+
+#include <sqlite3.h>
+
+#include "lumsql/dictionarydb.h"
+
+namespace lumdb {
+
+std::string HeldByAnotherProgram(sqlite3* db)
+{
+    const int code = db ? sqlite3_errcode(db) : SQLITE_OK;
+    if (code != SQLITE_BUSY && code != SQLITE_LOCKED)
+        return {};
+    return "Another program holds the instance; try again when it has finished.";
+}
+
+void RefuseDictionary(sqlite3* db, const std::string& path, const std::string& what)
+{
+    if (const std::string held = HeldByAnotherProgram(db); !held.empty())
+        Fail("The dictionary '" + path + "' is in use: " + held + " Nothing was changed.");
+    switch (db ? sqlite3_errcode(db) : SQLITE_NOMEM) {
+    case SQLITE_OK:
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_FORMAT:
+    case SQLITE_ERROR: // a table or column of the layout is missing
+        break;
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_AUTH:
+        Fail("The dictionary '" + path + "' cannot be opened: " + what +
+             ". Check that you may read and write the instance folder and the files in it, then try again.");
+    default:
+        // Memory, a full disk, an input or output error: the dictionary may be whole.
+        Fail("The dictionary '" + path + "' could not be read: " + what +
+             ". Try again; if it keeps failing, check the disk that holds the instance folder.");
+    }
+    Fail("The dictionary '" + path + "' cannot be used: " + what +
+         ". Restore it from a copy, or create a new instance with: sorvcon --instance <folder> init-demo.");
+}
+
+} // namespace lumdb

@@ -1,0 +1,52 @@
+#include "lumsql/lumjournal.h"
+
+void LumJournal::Record(LumJournalEntry entry)
+{
+    if (entry.kind == LumJournalEntry::Kind::Text) {
+        m_lastPreviewKey = entry.key.str();
+        m_previews[m_lastPreviewKey] = std::move(entry);
+        return;
+    }
+    m_sentBytes += SizeOf(entry);
+    m_sent.push_back(std::move(entry));
+    KeepWithinBound();
+}
+
+const LumJournalEntry* LumJournal::LastPreview(const std::string& key) const
+{
+    const auto found = m_previews.find(key.empty() ? m_lastPreviewKey : key);
+    return found == m_previews.end() ? nullptr : &found->second;
+}
+
+void LumJournal::Clear()
+{
+    m_sent.clear();
+    m_sentBytes = 0;
+    m_forgotten = 0;
+    m_previews.clear();
+    m_lastPreviewKey.clear();
+}
+
+std::size_t LumJournal::SizeOf(const LumJournalEntry& entry)
+{
+    std::size_t bytes = sizeof entry + entry.key.str().size() + entry.text.str().size() + entry.error.str().size();
+    for (const DruString& parameter : entry.parameters)
+        bytes += sizeof parameter + parameter.str().size();
+    return bytes;
+}
+
+void LumJournal::KeepWithinBound()
+{
+    if (m_sent.size() <= kMostEntries && m_sentBytes <= kMostBytes)
+        return;
+    // A quarter at a time, so that letting go costs little per action.
+    std::size_t drop = 0;
+    std::size_t bytes = m_sentBytes;
+    while (drop < m_sent.size() && (m_sent.size() - drop > kMostEntries * 3 / 4 || bytes > kMostBytes * 3 / 4)) {
+        bytes -= SizeOf(m_sent[drop]);
+        ++drop;
+    }
+    m_sent.erase(m_sent.begin(), m_sent.begin() + static_cast<std::ptrdiff_t>(drop));
+    m_sentBytes = bytes;
+    m_forgotten += drop;
+}
