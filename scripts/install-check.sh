@@ -2,8 +2,9 @@
 # Installs the console from build/ into a temporary prefix and runs the
 # installed programs as an ordinary user (nobody, when run as root) with a
 # home of its own: list the groups, add one with a dry run and for real,
-# write a backup script, run it when the console has the command; then
-# builds the Debian package and checks it with dpkg-deb and lintian.
+# write a backup script, run it when the console has the command, play the
+# installed example scenarios; then builds the Debian package and checks it
+# with dpkg-deb and lintian.
 # Expects a build in build/ (scripts/test.sh makes one); fails on any error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -76,6 +77,15 @@ else
   step "this console has no run-backup command; the script is not run"
 fi
 
+# The example scenarios drive every page through the installed templates.
+examples="$prefix/share/doc/sorv/examples"
+[ -n "$(ls "$examples"/*.scn 2>/dev/null)" ] || fail "no example scenarios installed"
+for scenario in "$examples"/*.scn; do
+  console play "$scenario" >"$work/transcript" 2>&1 || { cat "$work/transcript" >&2; fail "play $(basename "$scenario")"; }
+  cmp -s "$work/transcript" "${scenario%.scn}.transcript" ||
+    { diff "${scenario%.scn}.transcript" "$work/transcript" >&2 || true; fail "$(basename "$scenario") printed another transcript"; }
+done
+
 # Nothing may be written below the installation.
 if find "$prefix" -newer "$work/installed" -print | grep -q .; then
   find "$prefix" -newer "$work/installed" -print >&2
@@ -93,6 +103,7 @@ completion() { # completion WORD...: the candidates for the last word
 [ "$(completion drop-group --group "" | tr '\n' ' ')" = "1 2 3 4 " ] || fail "completion of group numbers"
 [ "$(completion backup --tablespace US)" = "USERS" ] || fail "completion of tablespace names"
 [ "$(completion rename-m)" = "rename-member" ] || fail "completion of commands"
+[ "$(completion add-group --member "$prefix/bin/sorvc")" = "$prefix/bin/sorvcon" ] || fail "completion of file names"
 
 step "manual pages"
 for page in "$prefix"/share/man/man1/*.1.gz; do

@@ -10,11 +10,11 @@ _sorvcon()
     local IFS=$'\n'
     local candidates
     candidates=$("${COMP_WORDS[0]}" complete "${COMP_WORDS[@]:1:COMP_CWORD}" 2>/dev/null) || return 0
+    local words=${candidates//'<files>'/}
+    COMPREPLY=($(compgen -W "$words" -- "$cur"))
     if [[ $candidates == *'<files>'* ]]; then
         compopt -o filenames 2>/dev/null
-        COMPREPLY=($(compgen -f -- "$cur"))
-    else
-        COMPREPLY=($(compgen -W "$candidates" -- "$cur"))
+        COMPREPLY+=($(compgen -f -- "$cur"))
     fi
 }
 
