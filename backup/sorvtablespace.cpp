@@ -21,6 +21,7 @@ SorvTablespace::~SorvTablespace() { DeleteEntries(); }
 
 void SorvTablespace::DeleteEntries()
 {
+    m_entriesByName.clear();
     while (!m_tsEntryList.IsEmpty())
         delete m_tsEntryList.RemoveHead();
 }
@@ -60,29 +61,32 @@ int SorvTablespace::Backup() { return SorvObject::Backup() ? 1 : 0; }
 
 CStringList* SorvTablespace::GetTsBackupList() { return &m_tsBackupList; }
 
-void SorvTablespace::AddTsEntry(const DruString& name) { m_tsEntryList.AddTail(new SorvTsEntry(name)); }
+void SorvTablespace::AddTsEntry(const DruString& name)
+{
+    m_entriesByName[name.str()].push_back(m_tsEntryList.AddTail(new SorvTsEntry(name)));
+}
 
 void SorvTablespace::RemoveTsEntry(const DruString& name)
 {
-    // The name may be one of the entries' own.
-    const DruString wanted = name;
-    for (POSITION pos = m_tsEntryList.GetHeadPosition(); pos;) {
-        const POSITION at = pos;
-        auto* entry = static_cast<SorvTsEntry*>(m_tsEntryList.GetNext(pos));
-        if (entry->m_name == wanted) {
-            m_tsEntryList.RemoveAt(at);
-            delete entry;
-        }
+    const auto found = m_entriesByName.find(name.str());
+    if (found == m_entriesByName.end())
+        return;
+    // The name may be one of the entries' own: it is not read once they go.
+    const std::vector<POSITION> positions = std::move(found->second);
+    m_entriesByName.erase(found);
+    for (const POSITION at : positions) {
+        delete m_tsEntryList.GetAt(at);
+        m_tsEntryList.RemoveAt(at);
     }
 }
 
 void SorvTablespace::AddTsDatafile(const DruString& tablespace, const DruString& datafile)
 {
-    for (POSITION pos = m_tsEntryList.GetHeadPosition(); pos;) {
-        auto* entry = static_cast<SorvTsEntry*>(m_tsEntryList.GetNext(pos));
-        if (entry->m_name == tablespace)
-            entry->AddDatafile(datafile);
-    }
+    const auto found = m_entriesByName.find(tablespace.str());
+    if (found == m_entriesByName.end())
+        return;
+    for (const POSITION at : found->second)
+        static_cast<SorvTsEntry*>(m_tsEntryList.GetAt(at))->AddDatafile(datafile);
 }
 
 void SorvTablespace::ClearTsDatafiles()
@@ -90,6 +94,8 @@ void SorvTablespace::ClearTsDatafiles()
     for (POSITION pos = m_tsEntryList.GetHeadPosition(); pos;)
         static_cast<SorvTsEntry*>(m_tsEntryList.GetNext(pos))->ClearDatafiles();
 }
+
+bool SorvTablespace::HasTsEntry(const DruString& name) const { return m_entriesByName.contains(name.str()); }
 
 void SorvTablespace::ShowMessage(unsigned number)
 {

@@ -3,6 +3,10 @@
 // the pages write the choices into it, the finish step derives the script's
 // values from them and the script writer reads them.
 
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "backup/sorvobject.h"
 #include "backup/sorvtsentry.h"
 #include "toolkit/collections.h"
@@ -30,6 +34,8 @@ public:
     SORV_INTERNAL void RemoveTsEntry(const DruString& name);
     SORV_INTERNAL void AddTsDatafile(const DruString& tablespace, const DruString& datafile);
     SORV_INTERNAL void ClearTsDatafiles();
+    // Whether an entry has exactly this name.
+    SORV_INTERNAL bool HasTsEntry(const DruString& name) const;
 
     // Shows message number of facility "QRB" with a single OK button; the
     // second form fills the message's one placeholder with argument.
@@ -53,4 +59,9 @@ public:
 
 private:
     SORV_INTERNAL void DeleteEntries();
+
+    // Where each name's entries sit in m_tsEntryList, in list order, so that
+    // the operations by name do not walk the list: the entries change only
+    // through the operations above.
+    std::unordered_map<std::string, std::vector<POSITION>> m_entriesByName;
 };

@@ -53,14 +53,7 @@ void SorvTablespaceWizPage2::EnableButton(int id, BOOL enable)
         button->EnableWindow(enable);
 }
 
-bool SorvTablespaceWizPage2::IsChosen(const CString& name) const
-{
-    for (POSITION pos = m_tablespace->m_tsEntryList.GetHeadPosition(); pos;) {
-        if (static_cast<const SorvTsEntry*>(m_tablespace->m_tsEntryList.GetNext(pos))->m_name == name)
-            return true;
-    }
-    return false;
-}
+bool SorvTablespaceWizPage2::IsChosen(const CString& name) const { return m_tablespace->HasTsEntry(name); }
 
 int SorvTablespaceWizPage2::InitializeDialog()
 {

@@ -65,6 +65,10 @@ private:
     int AddMember(CommandArguments& args);
     int RenameMember(CommandArguments& args);
     int DropMember(CommandArguments& args);
+    int RunBackup(CommandArguments& args);
+    int VerifyBackup(CommandArguments& args);
+    // Runs the script on this console's instance, showing its progress; the runner's exit status.
+    int RunBackupScriptFile(const std::string& script, bool dryRun, bool verify);
 
     // Shows the statement the group would send and, unless this is a dry
     // run, commits it and shows the groups as the instance now holds them.

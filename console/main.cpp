@@ -45,7 +45,7 @@ int main(int argc, char** argv)
     std::filesystem::path body = prefix / "lib" / "sorv" / SORV_BODY_LIBRARY;
     if (!std::filesystem::exists(body, error))
         body = prefix / "lib" / SORV_BODY_LIBRARY;
-    void* library = ::dlopen(body.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    void* library = ::dlopen(body.c_str(), RTLD_LAZY | RTLD_GLOBAL);
     if (!library) {
         std::fprintf(stderr,
                      "error: the console cannot load %s: %s\n"

@@ -13,6 +13,8 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORV_BUILD_TESTS=ON -DSO
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 scripts/install-check.sh
+# Each benchmark once at its smallest size: they build and run, nothing is timed.
+scripts/bench.sh --smoke --build build
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSORV_SANITIZE=ON -DSORV_BUILD_TESTS=ON
 cmake --build build-asan -j"$jobs"

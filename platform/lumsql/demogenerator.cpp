@@ -86,7 +86,7 @@ public:
     std::string MemberName(long long group, long long member) const
     {
         const std::string suffix = m_shape.membersPerGroup <= 26 ? std::string(1, static_cast<char>('a' + member - 1))
-                                                                 : "_" + Padded(member, Digits(m_shape.membersPerGroup));
+                                                                 : std::string("_").append(Padded(member, Digits(m_shape.membersPerGroup)));
         return "redo" + Padded(group, m_memberWidth) + suffix + ".log";
     }
 

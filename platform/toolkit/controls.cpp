@@ -1,6 +1,7 @@
 #include "toolkit/controls.h"
 
 #include <algorithm>
+#include <cctype>
 
 IMPLEMENT_DYNAMIC(CStatic, CWnd)
 IMPLEMENT_DYNAMIC(CEdit, CWnd)
@@ -24,6 +25,16 @@ int FindExact(const std::vector<CString>& items, int startAfter, const CString& 
             return index;
     }
     return LB_ERR;
+}
+
+// The text with letters folded as CompareNoCase folds them, hashed: texts
+// equal but for case have equal keys.
+std::uint64_t FoldedKey(const CString& text)
+{
+    std::uint64_t key = 14695981039346656037ull;
+    for (const char ch : text.str())
+        key = (key ^ static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(ch)))) * 1099511628211ull;
+    return key;
 }
 
 // The selection after the item at index was removed.
@@ -76,12 +87,14 @@ int CListBox::AddString(const CString& item)
     const ListEdit edit(*this, m_selection);
     if (!m_sorted) {
         m_items.push_back(item);
+        m_keys.push_back(FoldedKey(item));
         return GetCount() - 1;
     }
     const auto at = std::upper_bound(m_items.begin(), m_items.end(), item,
                                      [](const CString& a, const CString& b) { return a.CompareNoCase(b) < 0; });
     const int index = static_cast<int>(at - m_items.begin());
     m_items.insert(at, item);
+    m_keys.insert(m_keys.begin() + index, FoldedKey(item));
     if (m_selection >= index)
         ++m_selection;
     return index;
@@ -93,6 +106,7 @@ int CListBox::InsertString(int index, const CString& item)
     if (index < 0 || index > GetCount())
         index = GetCount();
     m_items.insert(m_items.begin() + index, item);
+    m_keys.insert(m_keys.begin() + index, FoldedKey(item));
     if (m_selection >= index)
         ++m_selection;
     return index;
@@ -105,6 +119,7 @@ int CListBox::DeleteString(UINT index)
         return LB_ERR;
     const ListEdit edit(*this, m_selection);
     m_items.erase(m_items.begin() + at);
+    m_keys.erase(m_keys.begin() + at);
     m_selection = SelectionAfterDelete(m_selection, at);
     return GetCount();
 }
@@ -142,12 +157,28 @@ void CListBox::ResetContent()
 {
     const ListEdit edit(*this, m_selection);
     m_items.clear();
+    m_keys.clear();
     m_selection = -1;
 }
 
 int CListBox::FindStringExact(int startAfter, const CString& text) const
 {
-    return FindExact(m_items, startAfter, text);
+    // A long list is searched by its keys; only an item whose key matches
+    // is compared letter by letter.
+    const int count = GetCount();
+    if (count == 0)
+        return LB_ERR;
+    const std::uint64_t key = FoldedKey(text);
+    const size_t first = InRange(startAfter, m_items.size()) ? static_cast<size_t>(startAfter) + 1 : 0;
+    const auto search = [&](size_t from, size_t to) -> int {
+        for (size_t index = from; index < to; ++index) {
+            if (m_keys[index] == key && m_items[index].CompareNoCase(text) == 0)
+                return static_cast<int>(index);
+        }
+        return LB_ERR;
+    };
+    const int after = search(first, m_keys.size());
+    return after != LB_ERR ? after : search(0, first);
 }
 
 int CComboBox::AddString(const CString& item)

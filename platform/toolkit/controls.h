@@ -2,6 +2,7 @@
 // The controls of a dialog. Changes made from code raise no notification,
 // except the text of an edit field (as the real toolkit does).
 
+#include <cstdint>
 #include <vector>
 
 #include "toolkit/wnd.h"
@@ -49,6 +50,7 @@ private:
 
     bool m_sorted;
     std::vector<CString> m_items;
+    std::vector<std::uint64_t> m_keys; // each item's folded key, in step with m_items
     int m_selection = -1;
 };
 

@@ -132,8 +132,9 @@ BOOL CReplacementFile::OpenBeside(CFileException* error)
 
 void CReplacementFile::Write(const void* data, std::size_t size)
 {
-    // The disk works on what is written while the rest is made.
-    constexpr std::size_t kWriteBackBytes = 256 * 1024;
+    // The disk works on each few megabytes while the rest is made; smaller
+    // pieces would only split the disk's work into more requests.
+    constexpr std::size_t kWriteBackBytes = 4 * 1024 * 1024;
     m_file.Write(data, size);
     m_unflushed += size;
     if (m_unflushed >= kWriteBackBytes) {

@@ -132,7 +132,7 @@ TEST_F(ConsoleTest, InitDemoMakesABigInstanceFromItsCounts)
                                 "--members-per-group 1");
     ASSERT_EQ(big.status, 0) << big.output;
     const Outcome listed = Console("tablespaces");
-    EXPECT_NE(listed.output.find("  TS000030\n    " + instance() + "/datafiles/000/ts00003001.dbf\n"),
+    EXPECT_NE(listed.output.find("  TS000030  ONLINE\n    " + instance() + "/datafiles/000/ts00003001.dbf\n"),
               std::string::npos)
         << listed.output;
     EXPECT_NE(Console("groups").output.find("group 5  size 1024K\n    redo05a.log\n"), std::string::npos);

@@ -7,8 +7,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "backup/sorvtablespace.h"
 #include "console/scenario/headlessdriver.h"
+#include "console/scenario/scenariocontrols.h"
 #include "console/scenario/scenariorunner.h"
+#include "kel/kelpropertysheet.h"
 #include "support/demo_session.h"
 
 namespace {
@@ -200,6 +203,45 @@ TEST_F(ScenarioRun, TheTranscriptReplaysAsAScenario)
     std::ostringstream err;
     ASSERT_EQ(runner.Run(err), 0) << err.str() << replay;
     EXPECT_EQ(runner.Transcript(), first.substr(0, first.find("expect")));
+}
+
+TEST(ScenarioWords, AnActionOnAPageIsWrittenInAPersonsWordsAndReadsBackTheSame)
+{
+    DemoInstance demo;
+    CoMazSes session(demo.repository(), demo.instance());
+    HeadlessDesktop desktop;
+    ScopedDesktop installed(desktop);
+    SorvTablespace tablespace;
+    ASSERT_TRUE(tablespace.Init("USERS", &session, 0).Succeeded());
+    KelPropertySheet sheet("Backup");
+    ASSERT_TRUE(sheet.PrepareWizard(&tablespace));
+    ASSERT_TRUE(desktop.Show(sheet));
+    struct Case {
+        UserAction action;
+        const char* words;
+        int page; // presses of Next before it
+    };
+    const Case cases[] = {
+        {UserAction::ClickOn(12512), "click \"The database stays up\"", 0},
+        {UserAction::SelectEntry(12544, 1), "select entry \"USERS\" of \"Available:\"", 1},
+        {UserAction::ClickOn(12545), "click \"Add >\"", 0},
+        {UserAction::ReplaceText(12506, "/b"), "replace the text of \"Directory:\" with \"/b\"", 1},
+        {UserAction::ClickOn(12502), "click \"Directory\"", 0},
+        {UserAction::PressButton(CPropertySheet::Button::Next), "press Next", 0},
+    };
+    for (const Case& c : cases) {
+        for (int next = 0; next < c.page; ++next)
+            desktop.Perform(UserAction::PressButton(CPropertySheet::Button::Next));
+        const WrittenAction written = ScenarioControls::InWords(c.action, desktop.Front());
+        EXPECT_EQ(written.Describe(), c.words);
+        const auto parsed = WrittenAction::Parse(written.Describe());
+        ASSERT_TRUE(parsed.has_value()) << c.words;
+        EXPECT_EQ(ScenarioControls::Resolve(*parsed, ScenarioControls::KindsFor(c.action.type), desktop.Front()),
+                  c.action)
+            << c.words;
+        desktop.Perform(c.action);
+    }
+    desktop.Close(sheet);
 }
 
 } // namespace

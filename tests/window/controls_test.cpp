@@ -308,6 +308,14 @@ TEST_F(Controls, FindStringExactMatchesTheWholeTextIgnoringCase)
         EXPECT_EQ(list.FindStringExact(c.startAfter, c.text), c.found) << c.startAfter << " " << c.text;
         EXPECT_EQ(combo.FindStringExact(c.startAfter, c.text), c.found) << c.startAfter << " " << c.text;
     }
+    // The search stays right as items come and go.
+    list.DeleteString(0);
+    list.InsertString(1, "gamma");
+    EXPECT_EQ(list.FindStringExact(-1, "alpha"), 3);
+    EXPECT_EQ(list.FindStringExact(-1, "GAMMA"), 1);
+    EXPECT_EQ(list.FindStringExact(-1, "beta"), 2);
+    list.ResetContent();
+    EXPECT_EQ(list.FindStringExact(-1, "beta"), LB_ERR);
 }
 
 TEST_F(Controls, DeleteStringKeepsTheSelectionOnItsItem)
