@@ -21,13 +21,20 @@ _sorvcon()
 _sorvgui()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
+    # "sorvgui play ..." takes the console's play options: ask sorvcon beside it.
+    if [[ ${COMP_WORDS[1]} == play && $COMP_CWORD -gt 1 ]]; then
+        local console=${COMP_WORDS[0]%gui}con
+        COMP_WORDS=("$console" "${COMP_WORDS[@]:1}")
+        _sorvcon
+        return
+    fi
     case $prev in
-        --instance | --scenario | --record)
+        --instance | --scenario | --record | --transcript)
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$cur"))
             ;;
         *)
-            COMPREPLY=($(compgen -W "--instance --scenario --record --trace --version" -- "$cur"))
+            COMPREPLY=($(compgen -W "--instance --record --scenario --transcript --trace --version play" -- "$cur"))
             ;;
     esac
 }
