@@ -141,6 +141,8 @@ int Console::Backup(CommandArguments& args)
     const std::optional<std::string> command = args.Value("command");
     const std::optional<std::string> script = args.Value("script");
     const std::optional<std::string> replace = args.Value("replace");
+    const bool run = args.Flag("run");
+    const bool verify = args.Flag("verify");
     if (const int bad = CheckArguments(args))
         return bad;
     if (mode != "up-online" && mode != "up-offline" && mode != "down")
@@ -205,10 +207,14 @@ int Console::Backup(CommandArguments& args)
     if (!problem.empty())
         return Fail(problem);
     if (!finished) {
+        // The wizard checks every page's template before it shows one; the trace said which failed.
+        if (desktop.EntriesOf(TranscriptEntry::Kind::PageShown).empty())
+            return Fail("The backup wizard could not be shown: its dialog templates in the installation are "
+                        "missing or damaged (the trace names them). Reinstall the console; no script was written.");
         if (desktop.AskedUnanswered())
             m_err << "The script file exists; give --replace yes to replace it.\n";
         return Fail("The backup wizard did not finish; no script was written.");
     }
     m_out << "Backup script: " << tablespace.m_scriptFile.str() << '\n';
-    return 0;
+    return run ? RunBackupScriptFile(tablespace.m_scriptFile.str(), false, verify) : 0;
 }

@@ -4,9 +4,47 @@
 #include <ostream>
 
 #include "console/console.h"
+#include "lumsql/datafilecontent.h"
 #include "tov/tovutility.h"
 
 namespace {
+
+// A name on one line of a listing: a control character that a dictionary
+// written before names were checked may hold is shown as an escape.
+std::string OneLine(const std::string& name)
+{
+    std::string shown;
+    for (const char ch : name) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte >= 0x20 && byte != 0x7f) {
+            shown += ch;
+            continue;
+        }
+        static const char digits[] = "0123456789abcdef";
+        switch (ch) {
+        case '\t':
+            shown += "\\t";
+            break;
+        case '\n':
+            shown += "\\n";
+            break;
+        case '\r':
+            shown += "\\r";
+            break;
+        default:
+            shown += "\\x";
+            shown += digits[byte >> 4];
+            shown += digits[byte & 0xf];
+        }
+    }
+    return shown;
+}
+
+// Which backup run set a state, when one did.
+std::string ByProcess(long long process)
+{
+    return process > 0 ? " (backup by process " + std::to_string(process) + ")" : "";
+}
 
 // The options of init-demo that size a generated instance; one row each.
 struct ShapeOption {
@@ -62,10 +100,15 @@ int Console::InitDemo(CommandArguments& args)
             return Fail("--" + std::string(option.name) + " takes a count of 1 or more, not '" + *text + "'.");
         shape.*option.field = *count;
     }
+    const std::optional<std::string> sizeText = args.Value("datafile-size");
+    const std::optional<std::uint64_t> datafileSize = sizeText ? LumParseDataSize(*sizeText) : std::nullopt;
     if (const int bad = CheckArguments(args))
         return bad;
     if (const std::string problem = shape.Problem(); !problem.empty())
         return Fail(problem);
+    if (sizeText && !datafileSize)
+        return Fail("--datafile-size takes a size in bytes, or with K, M or G after it (such as 64M), not '" +
+                    *sizeText + "'.");
     const bool replacing = LumInstance::Exists(m_instanceFolder);
     if (replacing && !fresh)
         return Fail("An instance already exists in " + m_instanceFolder +
@@ -74,6 +117,8 @@ int Console::InitDemo(CommandArguments& args)
     m_session.reset();
     auto instance = replacing ? LumInstance::ReplaceWithDemo(m_instanceFolder, name, shape)
                               : LumInstance::CreateDemo(m_instanceFolder, name, shape);
+    if (datafileSize)
+        LumFillDatafiles(*instance, *datafileSize);
     m_out << "Created the demo instance " << instance->Name() << " in " << m_instanceFolder << ".\n";
     m_session = std::make_unique<CoMazSes>(LumRepository::LoadFromHome(), std::move(instance));
     return 0;
@@ -88,7 +133,7 @@ int Console::Groups(CommandArguments& args)
     for (const LumInstance::LogGroup& group : instance.LogGroups()) {
         m_out << "  group " << group.number << "  size " << group.sizeKb << "K\n";
         for (const std::string& member : group.members)
-            m_out << "    " << member << '\n';
+            m_out << "    " << OneLine(member) << '\n';
     }
     return 0;
 }
@@ -98,11 +143,14 @@ int Console::Tablespaces(CommandArguments& args)
     if (const int bad = CheckArguments(args))
         return bad;
     LumInstance& instance = Session().Instance();
-    m_out << "Tablespaces of " << instance.Name() << ":\n";
+    const LumInstance::State state = instance.CurrentState();
+    m_out << "Tablespaces of " << instance.Name() << " (instance "
+          << (state.open ? std::string("OPEN") : "CLOSED" + ByProcess(state.process)) << "):\n";
     for (const LumInstance::Tablespace& tablespace : instance.Tablespaces()) {
-        m_out << "  " << tablespace.name << '\n';
+        m_out << "  " << OneLine(tablespace.name) << "  " << tablespace.status << ByProcess(tablespace.statusProcess)
+              << '\n';
         for (const std::string& datafile : tablespace.datafiles)
-            m_out << "    " << datafile << '\n';
+            m_out << "    " << OneLine(datafile) << '\n';
     }
     return 0;
 }

@@ -22,7 +22,7 @@ const std::map<std::string, Console::Command>& Console::Commands()
         {"init-demo",
          {&Console::InitDemo,
           "init-demo [--fresh] [--name NAME] [--tablespaces N] [--datafiles-per-tablespace M] [--groups G] "
-          "[--members-per-group K]",
+          "[--members-per-group K] [--datafile-size SIZE[K|M|G]]",
           "creates the demo instance (--fresh replaces an existing one); the counts make a big one"}},
         {"groups", {&Console::Groups, "groups", "lists the redo log groups with their size and member files"}},
         {"tablespaces", {&Console::Tablespaces, "tablespaces", "lists the tablespaces with their datafiles"}},
@@ -49,8 +49,15 @@ const std::map<std::string, Console::Command>& Console::Commands()
         {"backup",
          {&Console::Backup,
           "backup [--mode up-online|up-offline|down] --tablespace NAME [--tablespace NAME ...] "
-          "[--tape DEVICE | --directory FOLDER | --command COMMAND] [--script PATH] [--replace yes|no]",
-          "writes a tablespace backup script through the backup wizard's pages"}},
+          "[--tape DEVICE | --directory FOLDER | --command COMMAND] [--script PATH] [--replace yes|no] [--run [--verify]]",
+          "writes a tablespace backup script through the backup wizard's pages (--run runs it at once)"}},
+        {"run-backup",
+         {&Console::RunBackup, "run-backup --script FILE [--dry-run] [--verify]",
+          "runs a backup script: checks it, sets the states, copies and verifies the files, puts the states back "
+          "(--dry-run shows the plan only; --verify reads a tape back)"}},
+        {"verify-backup",
+         {&Console::VerifyBackup, "verify-backup FOLDER | --tape DEVICE",
+          "checks a backup run folder or tape stream against its manifest"}},
         {"play",
          {&Console::Play, "play FILE [--desktop headless|gui] [--instance FOLDER] [--transcript OUT]",
           "plays a scenario of the console's windows and prints its transcript (docs/scenarios.md)"}},
@@ -70,6 +77,7 @@ int Console::Run(const std::vector<std::string>& args)
             if (!folder)
                 return Fail("The word " + args[i] + " was not understood. Type help for the commands.");
             m_instanceFolder = *folder;
+            m_instanceGiven = true;
         } else if (words.empty() && args[i] == "--trace") {
             // The launcher has already sent the trace to standard error.
         } else if (words.empty() && args[i] == "--version") {

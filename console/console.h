@@ -65,6 +65,10 @@ private:
     int AddMember(CommandArguments& args);
     int RenameMember(CommandArguments& args);
     int DropMember(CommandArguments& args);
+    int RunBackup(CommandArguments& args);
+    int VerifyBackup(CommandArguments& args);
+    // Runs the script on this console's instance, showing its progress; the runner's exit status.
+    int RunBackupScriptFile(const std::string& script, bool dryRun, bool verify);
 
     // Shows the statement the group would send and, unless this is a dry
     // run, commits it and shows the groups as the instance now holds them.
@@ -81,6 +85,7 @@ private:
     TerminalDesktop m_desktop;
     ToolkitDesktop* m_previousDesktop;
     std::string m_instanceFolder;
+    bool m_instanceGiven = false; // named with --instance rather than the default
     const char* m_usage = "";
     std::unique_ptr<CoMazSes> m_session;
 };

@@ -1,7 +1,7 @@
 #include "redolog/sorvrgge.h"
 
-#include "dru/drumsgdlg.h"
 #include "dru/drustring.h"
+#include "module/sorvrefusal.h"
 #include "redolog/sorvrg.h"
 #include "toolkit/controls.h"
 #include "toolkit/filedialog.h"
@@ -109,11 +109,8 @@ void SorvRedoLogGroupGeneralPage::OnAddMember()
     CString name;
     GetDlgItemText(IDC_MEMBER_FILE, name);
     // A refused name stays in the field to be corrected.
-    const KelResult added = m_group->AddMember(name);
-    if (added.Failed()) {
-        DruMsgDlg(added.GetText(), MB_OK).DoModal();
+    if (SorvShowRefusal(m_group->AddMember(name)))
         return;
-    }
     GetDlgItemAs<CListBox>(IDC_MEMBERS)->AddString(name);
     SetDlgItemText(IDC_MEMBER_FILE, "");
 }
@@ -126,11 +123,8 @@ void SorvRedoLogGroupGeneralPage::OnRemoveMember()
         return;
     CString name;
     members->GetText(selected, name);
-    const KelResult removed = m_group->RemoveMember(name);
-    if (removed.Failed()) {
-        DruMsgDlg(removed.GetText(), MB_OK).DoModal();
+    if (SorvShowRefusal(m_group->RemoveMember(name)))
         return;
-    }
     members->DeleteString(static_cast<UINT>(selected));
     Enable(IDC_REMOVE_MEMBER, FALSE);
 }
@@ -192,7 +186,7 @@ void SorvRedoLogGroupGeneralPage::OnChangeName()
 {
     CString name;
     GetDlgItemText(IDC_GROUP_NAME, name);
-    m_group->SetName(name);
+    SorvShowRefusal(m_group->SetName(name));
 }
 
 void SorvRedoLogGroupGeneralPage::OnChangeMemberFile()

@@ -4,6 +4,7 @@
 
 #include "dru/drumsgdlg.h"
 #include "module/sorvcatch.h"
+#include "module/sorvrefusal.h"
 #include "module/sorvsession.h"
 #include "redolog/sorvrm.h"
 #include "toolkit/controls.h"
@@ -102,7 +103,7 @@ void SorvRedoLogMemberGeneralPage::OnChangeName()
 {
     CString name;
     GetDlgItemText(IDC_MEMBER_NAME, name);
-    m_member->SetName(name);
+    SorvShowRefusal(m_member->SetName(name));
 }
 
 void SorvRedoLogMemberGeneralPage::OnSelectGroup()

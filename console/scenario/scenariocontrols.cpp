@@ -124,6 +124,26 @@ std::vector<std::string> EntriesOf(CWnd& list)
     return entries;
 }
 
+WrittenAction InWords(const UserAction& action, CWnd& page)
+{
+    WrittenAction written{action, std::nullopt, std::nullopt};
+    if (!action.NamesControl())
+        return written;
+    if (const DialogTemplate* dialog = TemplateOf(page)) {
+        const std::optional<std::string> label = ControlLabel::Of(*dialog, action.id);
+        if (label && ControlLabel::Find(*dialog, CString(*label), KindsFor(action.type)) == std::vector<int>{action.id})
+            written.controlLabel = CString(*label);
+    }
+    CWnd* control = page.GetDlgItem(action.id);
+    if (action.NamesEntry() && control) {
+        const std::vector<std::string> entries = EntriesOf(*control);
+        const auto index = static_cast<size_t>(action.index);
+        if (index < entries.size() && std::count(entries.begin(), entries.end(), entries[index]) == 1)
+            written.entryText = CString(entries[index]);
+    }
+    return written;
+}
+
 UserAction Resolve(const WrittenAction& written, const std::vector<ControlKind>& kinds, CWnd& page)
 {
     UserAction action = written.action;

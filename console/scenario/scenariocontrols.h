@@ -24,6 +24,10 @@ std::string NotOnAnyPage(const WrittenAction& written, const std::vector<Control
 UserAction Resolve(const WrittenAction& written, const std::vector<ControlKind>& kinds, CWnd& page);
 // The control the written reference names on page.
 CWnd& ControlOn(const WrittenAction& written, const std::vector<ControlKind>& kinds, CWnd& page);
+// The action in a person's words, as a recording writes it: its control by
+// the label that names it alone on page, its entry by a text the list
+// holds once; by id and place where they do not.
+WrittenAction InWords(const UserAction& action, CWnd& page);
 // The entries of a list or combo box, in order.
 std::vector<std::string> EntriesOf(CWnd& list);
 

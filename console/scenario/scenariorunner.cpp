@@ -12,6 +12,7 @@
 #include "redolog/sorvrg.h"
 #include "redolog/sorvrm.h"
 #include "toolkit/desktop.h"
+#include "toolkit/exceptions.h"
 
 // Ends a run: a failed check or run (1) or a step that cannot be carried
 // out as written (2). A desktop error, so that the frames between the
@@ -208,6 +209,9 @@ void ScenarioRunner::Start(const ScenarioStep& step)
         Fail(m_actionLine, e.what());
     } catch (const std::runtime_error& e) {
         Fail(step.line, e.what());
+    } catch (const CException& e) {
+        // A failure the module let through: the run ends with it, at the line it followed.
+        Fail(m_actionLine, e.GetErrorMessage().str());
     }
     m_result = result;
     m_driver.Desktop().Recorder().Note("result: " + std::to_string(result));

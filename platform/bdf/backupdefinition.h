@@ -61,7 +61,7 @@ public:
     BackupScriptText() = default;
     explicit BackupScriptText(Sink sink, std::size_t chunk = kChunkBytes);
 
-    void Reserve(std::size_t bytes) { m_bytes.reserve(bytes); }
+    void Reserve(std::size_t bytes);
 
     // Lines 1 to 3: the header, the instance's name, the connect template.
     void Head(std::string_view instance);
@@ -83,8 +83,8 @@ public:
     void Flush();
 
     // Without a sink: the whole script.
-    const std::string& Bytes() const { return m_bytes; }
-    std::string Take() { return std::move(m_bytes); }
+    std::string_view Bytes() const { return {m_bytes.data(), m_used}; }
+    std::string Take();
 
     // What Element adds for a value of this length, and the most Count adds:
     // for sizing the buffer before writing.
@@ -94,15 +94,28 @@ public:
     static constexpr std::size_t kFixedBytes = 128;
 
 private:
+    // Room for n more bytes at the end of what is written; the caller
+    // fills it and moves m_used on.
+    char* Room(std::size_t n)
+    {
+        if (m_bytes.size() - m_used < n)
+            Grow(n);
+        return m_bytes.data() + m_used;
+    }
+    void Grow(std::size_t n);
+    void Append(std::string_view text);
     void Line(std::string_view text);
-    void EndLine() { m_bytes.append("\r\n", 2); }
+    void EndLine() { Append("\r\n"); }
     void Spill()
     {
-        if (m_sink && m_bytes.size() >= m_chunk)
+        if (m_sink && m_used >= m_chunk)
             Flush();
     }
 
+    // Grown ahead of what is written (m_used), so that each element is one
+    // room check and plain copies.
     std::string m_bytes;
+    std::size_t m_used = 0;
     Sink m_sink;
     std::size_t m_chunk = kChunkBytes;
 };

@@ -1,6 +1,8 @@
 #include "bdf/backupdefinition.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 
 BackupScriptError::BackupScriptError(int line, std::string reason)
     : std::runtime_error("line " + std::to_string(line) + ": " + reason), m_line(line), m_reason(std::move(reason))
@@ -23,20 +25,42 @@ std::string_view CopyProcedureName(CopyProcedure procedure)
 BackupScriptText::BackupScriptText(Sink sink, std::size_t chunk) : m_sink(std::move(sink)), m_chunk(chunk)
 {
     // Room for a chunk and the element that fills it up.
-    m_bytes.reserve(chunk + chunk / 4);
+    Reserve(chunk + chunk / 4);
+}
+
+void BackupScriptText::Reserve(std::size_t bytes)
+{
+    if (m_bytes.size() < bytes)
+        m_bytes.resize(bytes);
+}
+
+void BackupScriptText::Grow(std::size_t n) { m_bytes.resize(std::max({m_bytes.size() * 2, m_used + n, std::size_t(256)})); }
+
+std::string BackupScriptText::Take()
+{
+    m_bytes.resize(m_used);
+    m_used = 0;
+    return std::move(m_bytes);
 }
 
 void BackupScriptText::Flush()
 {
-    if (!m_sink || m_bytes.empty())
+    if (!m_sink || m_used == 0)
         return;
-    m_sink(m_bytes);
-    m_bytes.clear();
+    m_sink(std::string_view(m_bytes.data(), m_used));
+    m_used = 0;
+}
+
+void BackupScriptText::Append(std::string_view text)
+{
+    char* at = Room(text.size());
+    std::memcpy(at, text.data(), text.size());
+    m_used += text.size();
 }
 
 void BackupScriptText::Line(std::string_view text)
 {
-    m_bytes.append(text);
+    Append(text);
     EndLine();
 }
 
@@ -49,43 +73,48 @@ void BackupScriptText::Head(std::string_view instance)
 
 void BackupScriptText::DatabaseState(std::string_view state)
 {
-    m_bytes += '"';
-    m_bytes.append(state);
-    m_bytes += '"';
+    Append("\"");
+    Append(state);
+    Append("\"");
     EndLine();
 }
 
 void BackupScriptText::TablespaceState(std::string_view state)
 {
-    m_bytes.append("{\\\"");
-    m_bytes.append(state);
-    m_bytes.append("\\\"}");
+    Append("{\\\"");
+    Append(state);
+    Append("\\\"}");
     EndLine();
 }
 
-void BackupScriptText::BeginList() { m_bytes.append("{{ "); }
+void BackupScriptText::BeginList() { Append("{{ "); }
 
 void BackupScriptText::Element(std::string_view value)
 {
-    m_bytes += '{';
-    m_bytes.append(value);
-    m_bytes.append("} ");
+    char* at = Room(ElementBytes(value.size()));
+    *at++ = '{';
+    std::memcpy(at, value.data(), value.size());
+    at += value.size();
+    *at++ = '}';
+    *at++ = ' ';
+    m_used = static_cast<std::size_t>(at - m_bytes.data());
     Spill();
 }
 
 void BackupScriptText::Count(std::size_t count)
 {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, count).ptr;
-    m_bytes += '{';
-    m_bytes.append(digits, end);
-    m_bytes.append("} ");
+    char* at = Room(kMaxCountBytes);
+    *at++ = '{';
+    at = std::to_chars(at, at + 20, count).ptr;
+    *at++ = '}';
+    *at++ = ' ';
+    m_used = static_cast<std::size_t>(at - m_bytes.data());
     Spill();
 }
 
 void BackupScriptText::EndList()
 {
-    m_bytes.append("}}");
+    Append("}}");
     EndLine();
 }
 
@@ -95,9 +124,9 @@ void BackupScriptText::Destination(std::string_view destination)
         Line("{\\\"\\\"}");
         return;
     }
-    m_bytes += '{';
-    m_bytes.append(destination);
-    m_bytes += '}';
+    Append("{");
+    Append(destination);
+    Append("}");
     EndLine();
 }
 

@@ -43,6 +43,17 @@ constexpr const char* kDatafilesByTablespace = R"(
 CREATE INDEX datafile_by_tablespace ON datafile (tablespace, seq);
 )";
 
+// The states a backup sets: the instance open or closed, each tablespace
+// online, offline or in backup, with the process of the run that set them
+// so that a state left by a killed run can be told from one in use.
+constexpr const char* kBackupStates = R"(
+ALTER TABLE instance ADD COLUMN state TEXT NOT NULL DEFAULT 'OPEN' CHECK (state IN ('OPEN', 'CLOSED'));
+ALTER TABLE instance ADD COLUMN state_pid INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE tablespace ADD COLUMN status TEXT NOT NULL DEFAULT 'ONLINE'
+    CHECK (status IN ('ONLINE', 'OFFLINE', 'BACKUP'));
+ALTER TABLE tablespace ADD COLUMN status_pid INTEGER NOT NULL DEFAULT 0;
+)";
+
 // To change the layout, append one row: the next version and the SQL that
 // takes a dictionary of the previous version to it (ALTER TABLE ... ADD
 // COLUMN with a default for the rows already there, CREATE INDEX, ...).
@@ -50,6 +61,7 @@ CREATE INDEX datafile_by_tablespace ON datafile (tablespace, seq);
 constexpr LayoutStep kSteps[] = {
     {1, kFirstLayout},
     {2, kDatafilesByTablespace},
+    {3, kBackupStates},
 };
 
 } // namespace

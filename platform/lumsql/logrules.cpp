@@ -47,7 +47,7 @@ public:
         case LumStatement::Verb::DropLogMember:
             DropMember(statement.file);
             break;
-        case LumStatement::Verb::Commit:
+        default: // COMMIT, and the state statements have their own rules
             break;
         }
     }

@@ -10,6 +10,7 @@
 #include "lumsql/demogenerator.h"
 #include "lumsql/dictionarylayout.h"
 #include "lumsql/logrules.h"
+#include "lumsql/staterules.h"
 #include "lumsql/statementcache.h"
 #include "lumsql/statementparser.h"
 #include "toolkit/exceptions.h"
@@ -191,6 +192,8 @@ void LumInstance::CheckQueryText(const LumBoundQuery& query, sqlite3_stmt* stmt,
 
 std::vector<LumDataSet::Row> LumInstance::Query(const LumBoundQuery& query)
 {
+    if (const std::string closed = ClosedInstanceRefusal(*m_statements, "the query cannot be run"); !closed.empty())
+        Fail(closed);
     lumdb::StatementLease lease = m_statements->Find(query.sql);
     if (!lease) {
         sqlite3_stmt* raw = nullptr;
@@ -241,7 +244,15 @@ void LumInstance::Execute(const std::string& statement)
     const LumStatement parsed = ParseLumStatement(statement);
     Prepared(*m_statements, "BEGIN IMMEDIATE").Run();
     try {
-        ApplyLogStatement(*m_statements, parsed);
+        if (parsed.verb != LumStatement::Verb::OpenInstance && parsed.verb != LumStatement::Verb::CloseInstance) {
+            if (const std::string closed = ClosedInstanceRefusal(*m_statements, "the statement cannot be run");
+                !closed.empty())
+                Fail(closed);
+        }
+        if (IsStateStatement(parsed))
+            ApplyStateStatement(*m_statements, parsed);
+        else
+            ApplyLogStatement(*m_statements, parsed);
         Prepared(*m_statements, "COMMIT").Run();
     } catch (...) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -269,14 +280,26 @@ std::vector<LumInstance::Tablespace> LumInstance::Tablespaces()
 {
     std::vector<Tablespace> tablespaces;
     // One pass in order, rather than one lookup per tablespace.
-    Prepared query(*m_statements, "SELECT t.name, d.file_name FROM tablespace t "
+    Prepared query(*m_statements, "SELECT t.name, d.file_name, t.status, t.status_pid FROM tablespace t "
                                   "LEFT JOIN datafile d ON d.tablespace = t.name ORDER BY t.seq, d.seq");
     while (query.Step()) {
         std::string name = query.Text(0);
         if (tablespaces.empty() || tablespaces.back().name != name)
-            tablespaces.push_back({.name = std::move(name), .datafiles = {}});
+            tablespaces.push_back(
+                {.name = std::move(name), .datafiles = {}, .status = query.Text(2), .statusProcess = query.Number(3)});
         if (sqlite3_column_type(query.Statement(), 1) != SQLITE_NULL)
             tablespaces.back().datafiles.push_back(query.Text(1));
     }
     return tablespaces;
+}
+
+LumInstance::State LumInstance::CurrentState()
+{
+    Prepared query(*m_statements, "SELECT state, state_pid FROM instance");
+    State state;
+    if (query.Step()) {
+        state.open = query.Text(0) != "CLOSED";
+        state.process = query.Number(1);
+    }
+    return state;
 }

@@ -14,6 +14,12 @@
 //   RENAME LOG MEMBER <literal> TO <literal>
 //   DROP LOG MEMBER <literal>
 //   COMMIT
+//   CLOSE INSTANCE [BY PROCESS <n>]
+//   OPEN INSTANCE
+//   SET TABLESPACE <literal> OFFLINE [BY PROCESS <n>]
+//   SET TABLESPACE <literal> ONLINE
+//   BEGIN BACKUP OF TABLESPACE <literal> [BY PROCESS <n>]
+//   END BACKUP OF TABLESPACE <literal>
 //
 // Rules: a group number is used once and is positive; a group has at least
 // one member; a member file name is not empty and belongs to one group only
@@ -21,6 +27,12 @@
 // its files; the instance keeps at least two groups; every group keeps at
 // least one member; an unknown group or file is an error. A group made with
 // REUSE records size 0: its files are taken as they are.
+//
+// The states are for a backup: while the instance is closed, every query
+// and statement but OPEN INSTANCE is refused with "the instance is closed
+// for a backup"; a tablespace goes offline or into backup from online
+// only, and back from that state only; SYSTEM is never taken offline.
+// BY PROCESS records the backup run that set the state.
 
 #include <memory>
 #include <string>
@@ -60,6 +72,12 @@ public:
     struct Tablespace {
         std::string name;
         std::vector<std::string> datafiles; // paths as the dictionary holds them
+        std::string status = "ONLINE";      // ONLINE, OFFLINE or BACKUP
+        long long statusProcess = 0;        // the backup run that set it, 0 for none
+    };
+    struct State {
+        bool open = true;
+        long long process = 0; // the backup run that closed it, 0 for none
     };
 
     using DemoShape = LumDemoShape;
@@ -93,6 +111,8 @@ public:
 
     std::vector<LogGroup> LogGroups();
     std::vector<Tablespace> Tablespaces();
+    // Read also while the instance is closed, for whoever shows or puts back the states.
+    State CurrentState();
 
 private:
     LumInstance(std::string folder, sqlite3* db);

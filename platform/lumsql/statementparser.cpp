@@ -20,7 +20,11 @@ struct Token {
 
 constexpr const char* kForms = "CREATE LOG GROUP <n> MEMBERS ('<file>', ...) [SIZE <n>K|M | REUSE], "
                                "ADD LOG MEMBERS '<file>', ... [REUSE] TO LOG GROUP <n>, DROP LOG GROUP <n>, "
-                               "RENAME LOG MEMBER '<old>' TO '<new>', DROP LOG MEMBER '<file>' or COMMIT";
+                               "RENAME LOG MEMBER '<old>' TO '<new>', DROP LOG MEMBER '<file>', COMMIT, "
+                               "CLOSE INSTANCE [BY PROCESS <n>], OPEN INSTANCE, "
+                               "SET TABLESPACE '<name>' OFFLINE [BY PROCESS <n>] | ONLINE, "
+                               "BEGIN BACKUP OF TABLESPACE '<name>' [BY PROCESS <n>] or "
+                               "END BACKUP OF TABLESPACE '<name>'";
 
 bool IsWordChar(char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; }
 
@@ -96,8 +100,8 @@ public:
         } else if (AcceptWord("COMMIT")) {
             m_form = "COMMIT";
             statement.verb = LumStatement::Verb::Commit;
-        } else {
-            Refuse(first, "expected CREATE, ADD, DROP, RENAME or COMMIT");
+        } else if (!ReadStateStatement(statement)) {
+            Refuse(first, "expected CREATE, ADD, DROP, RENAME, COMMIT, CLOSE, OPEN, SET, BEGIN or END");
         }
         if (Peek().kind != Token::Kind::End)
             Refuse(Peek(), "expected the end of the statement");
@@ -105,6 +109,57 @@ public:
     }
 
 private:
+    // The statements of the instance's and tablespaces' states; false when
+    // the first word starts none of them.
+    bool ReadStateStatement(LumStatement& statement)
+    {
+        if (AcceptWord("CLOSE")) {
+            m_form = "CLOSE INSTANCE [BY PROCESS <n>]";
+            statement.verb = LumStatement::Verb::CloseInstance;
+            ExpectWord("INSTANCE");
+            ReadProcess(statement);
+        } else if (AcceptWord("OPEN")) {
+            m_form = "OPEN INSTANCE";
+            statement.verb = LumStatement::Verb::OpenInstance;
+            ExpectWord("INSTANCE");
+        } else if (AcceptWord("SET")) {
+            m_form = "SET TABLESPACE '<name>' OFFLINE [BY PROCESS <n>] or SET TABLESPACE '<name>' ONLINE";
+            ExpectWord("TABLESPACE");
+            statement.tablespace = ExpectLiteral("the quoted name of the tablespace");
+            if (AcceptWord("OFFLINE")) {
+                statement.verb = LumStatement::Verb::SetTablespaceOffline;
+                ReadProcess(statement);
+            } else if (AcceptWord("ONLINE")) {
+                statement.verb = LumStatement::Verb::SetTablespaceOnline;
+            } else {
+                Refuse(Peek(), "expected OFFLINE or ONLINE");
+            }
+        } else if (AcceptWord("BEGIN") || AcceptWord("END")) {
+            const bool begin = m_tokens[m_next - 1].text == "BEGIN";
+            m_form = begin ? "BEGIN BACKUP OF TABLESPACE '<name>' [BY PROCESS <n>]" : "END BACKUP OF TABLESPACE '<name>'";
+            statement.verb = begin ? LumStatement::Verb::BeginTablespaceBackup : LumStatement::Verb::EndTablespaceBackup;
+            ExpectWord("BACKUP");
+            ExpectWord("OF");
+            ExpectWord("TABLESPACE");
+            statement.tablespace = ExpectLiteral("the quoted name of the tablespace");
+            if (begin)
+                ReadProcess(statement);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    void ReadProcess(LumStatement& statement)
+    {
+        if (!AcceptWord("BY"))
+            return;
+        ExpectWord("PROCESS");
+        statement.process = ExpectPlainNumber("a process number");
+        if (statement.process <= 0)
+            Refuse(m_tokens[m_next - 1], "a process number is 1 or more");
+    }
+
     [[noreturn]] void Refuse(size_t pos, const std::string& what) const
     {
         std::string where;

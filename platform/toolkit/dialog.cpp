@@ -21,12 +21,12 @@ const DialogTemplate* CDialog::UsableTemplate() const
     for (const DialogControlNeed& need : m_needs) {
         const ControlTemplate* control = dialog->FindControl(need.id);
         if (!control) {
-            AfxTrace("Dialog %u has no control %d, which its page uses as a %s; the page cannot be shown.\n",
-                     m_templateId, need.id, ControlKindName(need.kind));
+            AfxTrace("Dialog %u has no control %d (%s), which its page uses; the page cannot be shown.\n", m_templateId,
+                     need.id, ControlKindName(need.kind));
             return nullptr;
         }
         if (control->kind != need.kind) {
-            AfxTrace("Dialog %u makes control %d a %s, but its page uses it as a %s; the page cannot be shown.\n",
+            AfxTrace("Dialog %u gives control %d as %s, but its page uses it as %s; the page cannot be shown.\n",
                      m_templateId, need.id, ControlKindName(control->kind), ControlKindName(need.kind));
             return nullptr;
         }

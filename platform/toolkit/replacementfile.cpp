@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <string>
 
@@ -113,7 +114,8 @@ BOOL CReplacementFile::OpenDirect(CFileException* error)
 // stood there before or a link someone put in its place.
 BOOL CReplacementFile::OpenBeside(CFileException* error)
 {
-    static unsigned attempts = 0;
+    // Shared by every replacement of the process, whichever thread makes it.
+    static std::atomic<unsigned> attempts{0};
     for (int tries = 0; tries < 100; ++tries) {
         m_temporary = TemporaryBeside(m_target, ++attempts);
         CFileException failure;
@@ -132,8 +134,9 @@ BOOL CReplacementFile::OpenBeside(CFileException* error)
 
 void CReplacementFile::Write(const void* data, std::size_t size)
 {
-    // The disk works on what is written while the rest is made.
-    constexpr std::size_t kWriteBackBytes = 256 * 1024;
+    // The disk works on each few megabytes while the rest is made; smaller
+    // pieces would only split the disk's work into more requests.
+    constexpr std::size_t kWriteBackBytes = 4 * 1024 * 1024;
     m_file.Write(data, size);
     m_unflushed += size;
     if (m_unflushed >= kWriteBackBytes) {

@@ -74,13 +74,16 @@ std::optional<int> AnswerOf(const Token& token)
     return std::nullopt;
 }
 
-std::string SlotText(std::string_view slot, const UserAction& action)
+std::string SlotText(std::string_view slot, const WrittenAction& written)
 {
+    const UserAction& action = written.action;
     if (slot == "$text")
         return ActionText::Quote(action.text.str());
     if (slot == "$control")
-        return std::to_string(action.id);
-    if (slot == "$entry" || slot == "$index")
+        return written.controlLabel ? ActionText::Quote(written.controlLabel->str()) : std::to_string(action.id);
+    if (slot == "$entry")
+        return written.entryText ? ActionText::Quote(written.entryText->str()) : std::to_string(action.index);
+    if (slot == "$index")
         return std::to_string(action.index);
     if (slot == "$button")
         return SheetButtonName(action.button);
@@ -229,10 +232,12 @@ std::optional<CPropertySheet::Button> SheetButtonNamed(std::string_view name)
     return std::nullopt;
 }
 
-std::string UserAction::Describe() const
+std::string UserAction::Describe() const { return WrittenAction{*this, std::nullopt, std::nullopt}.Describe(); }
+
+std::string WrittenAction::Describe() const
 {
     std::string line;
-    for (const std::string_view word : WordsOf(FormOf(type).pattern)) {
+    for (const std::string_view word : WordsOf(FormOf(action.type).pattern)) {
         if (!line.empty())
             line += ' ';
         line += word[0] == '$' ? SlotText(word, *this) : std::string(word);

@@ -85,6 +85,9 @@ struct WrittenAction {
     std::optional<CString> entryText;
 
     bool IsResolved() const { return !controlLabel && !entryText; }
+    // The scenario line, with the label and entry text where they are given
+    // (a recording in a person's words); Parse reads it back.
+    std::string Describe() const;
     // One scenario line; none with the reason in why.
     static std::optional<WrittenAction> Parse(std::string_view line, std::string* why = nullptr);
     // Whether line starts with the words of an action (so an error in it is

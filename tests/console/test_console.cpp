@@ -104,6 +104,8 @@ TEST_F(ConsoleTest, CompletionOffersCommandsOptionsAndWhatTheInstanceHolds)
              Case{.words = "backup --replace ''", .expected = "yes\nno\n"},
              Case{.words = "add-group --member red", .expected = "<files>\n"},
              Case{.words = "add-group --number ''", .expected = ""},
+             Case{.words = "play --d", .expected = "--desktop\n<files>\n"},
+             Case{.words = "play x.scn --desktop ''", .expected = "headless\ngui\n"},
              Case{.words = "no-such-command --group ''", .expected = ""},
          }) {
         const Outcome run = Console(std::string("complete ") + c.words);
@@ -130,7 +132,7 @@ TEST_F(ConsoleTest, InitDemoMakesABigInstanceFromItsCounts)
                                 "--members-per-group 1");
     ASSERT_EQ(big.status, 0) << big.output;
     const Outcome listed = Console("tablespaces");
-    EXPECT_NE(listed.output.find("  TS000030\n    " + instance() + "/datafiles/000/ts00003001.dbf\n"),
+    EXPECT_NE(listed.output.find("  TS000030  ONLINE\n    " + instance() + "/datafiles/000/ts00003001.dbf\n"),
               std::string::npos)
         << listed.output;
     EXPECT_NE(Console("groups").output.find("group 5  size 1024K\n    redo05a.log\n"), std::string::npos);

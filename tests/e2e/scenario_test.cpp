@@ -7,8 +7,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "backup/sorvtablespace.h"
 #include "console/scenario/headlessdriver.h"
+#include "console/scenario/scenariocontrols.h"
 #include "console/scenario/scenariorunner.h"
+#include "kel/kelpropertysheet.h"
 #include "support/demo_session.h"
 
 namespace {
@@ -85,6 +88,7 @@ protected:
     int Play(const std::string& text)
     {
         scenario = ParseScenario(text, "t.scn", {{"SCRATCH", Scratch()}});
+        HeadlessScenarioDriver driver; // a desktop of its own for each run
         ScenarioRunner runner(scenario, driver, session, {{{"SCRATCH", Scratch()}}, {}});
         std::ostringstream err;
         const int status = runner.Run(err);
@@ -105,7 +109,6 @@ protected:
 
     DemoInstance demo;
     RecordingSession session{demo.repository(), demo.instance()};
-    HeadlessScenarioDriver driver;
     Scenario scenario;
     std::string errors;
     std::string transcript;
@@ -182,6 +185,44 @@ TEST_F(ScenarioRun, WhatCannotBeDoneAsWrittenStopsTheRunWithTheReason)
     }
 }
 
+TEST_F(ScenarioRun, ChecksOfMessagesFilesAndTheInstanceSayWhatTheySaw)
+{
+    {
+        std::ofstream known(Scratch() + "/abc.txt", std::ios::binary);
+        known << "abc";
+    }
+    const std::string run = std::string(kToPage5) + "press Finish\n";
+    struct Case {
+        std::string checks;
+        std::string error; // empty: every check holds
+    };
+    const Case cases[] = {
+        {"expect message \"The backup script was written. The job system can now run it to back up the chosen "
+         "tablespaces.\"\nanswer ok\nexpect no message\n",
+         ""},
+        {"expect message 3000\n", "t.scn:11: expected the message QRB 3000 \"No tablespace is chosen"},
+        {"answer ok\nexpect tablespaces SYSTEM USERS TOOLS INDX\nexpect statements 0\n", ""},
+        {"answer ok\nexpect tablespaces USERS\n",
+         "t.scn:12: expected the tablespaces USERS, seen SYSTEM USERS TOOLS INDX"},
+        {"answer ok\nexpect file \"${SCRATCH}/abc.txt\" sha256 "
+         "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD\n",
+         ""},
+        {"answer ok\nexpect file \"${SCRATCH}/abc.txt\" sha256 " + std::string(64, '0') + "\n",
+         "t.scn:12: expected the SHA-256 of \""},
+        {"answer ok\nexpect file \"${SCRATCH}/missing\" lines 1\n", "cannot be read"},
+        {"answer ok\nexpect \"Add\" enabled\n", "t.scn:12: no page is in front to check"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.checks);
+        std::filesystem::remove(Scratch() + "/a.bdf");
+        const int status = Play(run + c.checks);
+        EXPECT_EQ(status, c.error.empty() ? 0 : c.error.find("no page") != std::string::npos ? 2 : 1) << errors;
+        if (!c.error.empty()) {
+            EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
+        }
+    }
+}
+
 TEST_F(ScenarioRun, TheTranscriptReplaysAsAScenario)
 {
     ASSERT_EQ(Play(std::string(kToPage5) + "press Finish\nanswer ok\nexpect result finish\n"), 0) << errors;
@@ -200,6 +241,45 @@ TEST_F(ScenarioRun, TheTranscriptReplaysAsAScenario)
     std::ostringstream err;
     ASSERT_EQ(runner.Run(err), 0) << err.str() << replay;
     EXPECT_EQ(runner.Transcript(), first.substr(0, first.find("expect")));
+}
+
+TEST(ScenarioWords, AnActionOnAPageIsWrittenInAPersonsWordsAndReadsBackTheSame)
+{
+    DemoInstance demo;
+    CoMazSes session(demo.repository(), demo.instance());
+    HeadlessDesktop desktop;
+    ScopedDesktop installed(desktop);
+    SorvTablespace tablespace;
+    ASSERT_TRUE(tablespace.Init("USERS", &session, 0).Succeeded());
+    KelPropertySheet sheet("Backup");
+    ASSERT_TRUE(sheet.PrepareWizard(&tablespace));
+    ASSERT_TRUE(desktop.Show(sheet));
+    struct Case {
+        UserAction action;
+        const char* words;
+        int page; // presses of Next before it
+    };
+    const Case cases[] = {
+        {UserAction::ClickOn(12512), "click \"The database stays up\"", 0},
+        {UserAction::SelectEntry(12544, 1), "select entry \"USERS\" of \"Available:\"", 1},
+        {UserAction::ClickOn(12545), "click \"Add >\"", 0},
+        {UserAction::ReplaceText(12506, "/b"), "replace the text of \"Directory:\" with \"/b\"", 1},
+        {UserAction::ClickOn(12502), "click \"Directory\"", 0},
+        {UserAction::PressButton(CPropertySheet::Button::Next), "press Next", 0},
+    };
+    for (const Case& c : cases) {
+        for (int next = 0; next < c.page; ++next)
+            desktop.Perform(UserAction::PressButton(CPropertySheet::Button::Next));
+        const WrittenAction written = ScenarioControls::InWords(c.action, desktop.Front());
+        EXPECT_EQ(written.Describe(), c.words);
+        const auto parsed = WrittenAction::Parse(written.Describe());
+        ASSERT_TRUE(parsed.has_value()) << c.words;
+        EXPECT_EQ(ScenarioControls::Resolve(*parsed, ScenarioControls::KindsFor(c.action.type), desktop.Front()),
+                  c.action)
+            << c.words;
+        desktop.Perform(c.action);
+    }
+    desktop.Close(sheet);
 }
 
 } // namespace

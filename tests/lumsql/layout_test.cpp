@@ -45,7 +45,9 @@ std::string FirstLayoutInstance(const TempDir& dir)
 {
     const std::string folder = (dir / "old").string();
     LumInstance::CreateDemo(folder, "ORCA")->Execute("CREATE LOG GROUP 4 MEMBERS ('redo04a.log') SIZE 2M");
-    OnFile(folder, "DROP INDEX datafile_by_tablespace; PRAGMA user_version = 1");
+    OnFile(folder, "DROP INDEX datafile_by_tablespace; ALTER TABLE instance DROP COLUMN state; "
+                   "ALTER TABLE instance DROP COLUMN state_pid; ALTER TABLE tablespace DROP COLUMN status; "
+                   "ALTER TABLE tablespace DROP COLUMN status_pid; PRAGMA user_version = 1");
     return folder;
 }
 

@@ -33,7 +33,12 @@ TEST(LumStatementLanguage, UnreadableStatementsShowTheTextAndWhereItWentWrong)
         {"DROP LOG MEMBER redo01a.log", 17, "between single quotes"},
         {"RENAME LOG MEMBER 'a.log TO 'b'", 30, "expected TO"},
         {"RENAME LOG MEMBER 'a.log' TO 'b", 30, "no closing quote"},
-        {"SELECT * FROM log_group", 1, "expected CREATE, ADD, DROP, RENAME or COMMIT"},
+        {"SELECT * FROM log_group", 1, "expected CREATE, ADD, DROP, RENAME, COMMIT, CLOSE, OPEN, SET, BEGIN or END"},
+        {"CLOSE INSTANCE BY PROCESS 0", 27, "a process number is 1 or more"},
+        {"CLOSE INSTANCE BY 12", 19, "expected PROCESS"},
+        {"SET TABLESPACE USERS OFFLINE", 16, "the quoted name of the tablespace"},
+        {"SET TABLESPACE 'USERS' BACKUP", 24, "expected OFFLINE or ONLINE"},
+        {"END BACKUP OF TABLESPACE 'USERS' BY PROCESS 5", 34, "expected the end of the statement"},
         {"", 1, "the statement is empty"},
         {"COMMIT WORK", 8, "expected the end of the statement"},
     };

@@ -106,23 +106,23 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Damage{.dialog = 12554,
                            .from = "COMBOBOX   12538",
                            .to = "LISTBOX    12538",
-                           .traced = "Dialog 12554 makes control 12538 a LISTBOX, but its page uses it as a COMBOBOX"},
+                           .traced = "Dialog 12554 gives control 12538 as LISTBOX, but its page uses it as COMBOBOX"},
                     Damage{.dialog = 12553,
                            .from = "LISTBOX    12532",
                            .to = "LISTBOX    12999",
-                           .traced = "Dialog 12553 has no control 12532, which its page uses as a LISTBOX"},
+                           .traced = "Dialog 12553 has no control 12532 (LISTBOX), which its page uses"},
                     Damage{.dialog = 12553,
                            .from = "RADIOGROUP 12531 \"K|M\"",
                            .to = "EDIT       12531 \"\"",
-                           .traced = "Dialog 12553 makes control 12531 a EDIT, but its page uses it as a RADIOGROUP"},
+                           .traced = "Dialog 12553 gives control 12531 as EDIT, but its page uses it as RADIOGROUP"},
                     Damage{.dialog = 12555,
                            .from = "RADIO      12512",
                            .to = "CHECKBOX   12512",
-                           .traced = "Dialog 12555 makes control 12512 a CHECKBOX"},
+                           .traced = "Dialog 12555 gives control 12512 as CHECKBOX"},
                     Damage{.dialog = 12556,
                            .from = "LISTBOX    12547",
                            .to = "COMBOBOX   12547",
-                           .traced = "Dialog 12556 makes control 12547 a COMBOBOX"},
+                           .traced = "Dialog 12556 gives control 12547 as COMBOBOX"},
                     // A later page of the wizard is checked before the first is shown.
                     Damage{.dialog = 12557,
                            .from = "EDIT       12507",
@@ -131,6 +131,6 @@ INSTANTIATE_TEST_SUITE_P(
                     Damage{.dialog = 12558,
                            .from = "EDIT       12524",
                            .to = "STATIC     12524",
-                           .traced = "Dialog 12558 makes control 12524 a STATIC"}));
+                           .traced = "Dialog 12558 gives control 12524 as STATIC"}));
 
 } // namespace

@@ -72,4 +72,16 @@ TEST_F(ApplyTest, AFileNameWithAControlCharacterStaysInItsFieldWithTheReason)
     EXPECT_FALSE(group.IsModified());
 }
 
+TEST_F(ApplyTest, ANameFieldGivenAControlCharacterSaysSoAndTheObjectKeepsItsName)
+{
+    ASSERT_TRUE(member.Init("redo01a.log", &session, 0).Succeeded());
+    Open(member);
+    desktop.QueueAnswer(IDOK);
+    Do(Action::ReplaceText(kMemberName, "two\nlines.log"));
+    ASSERT_EQ(desktop.Messages().size(), 1u);
+    EXPECT_EQ(desktop.Messages()[0].text.str(), Message(1201, "QRX"));
+    EXPECT_EQ(member.GetName().str(), "redo01a.log");
+    EXPECT_FALSE(member.IsModified());
+}
+
 } // namespace

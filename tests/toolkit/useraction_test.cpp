@@ -68,6 +68,7 @@ TEST(UserActionText, WrittenActionsNameControlsByLabelAndEntriesByText)
     EXPECT_EQ(select->controlLabel, CString("Tablespaces"));
     EXPECT_EQ(select->entryText, CString("USERS"));
     EXPECT_FALSE(select->IsResolved());
+    EXPECT_EQ(select->Describe(), "select entry \"USERS\" of \"Tablespaces\"") << "prints back as written";
     EXPECT_FALSE(UserAction::Parse("click \"Add\"").has_value()) << "a label is looked up on a page first";
 }
 

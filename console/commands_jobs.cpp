@@ -1,0 +1,99 @@
+// The console's backup runner commands: run-backup runs a written script,
+// verify-backup checks a stored backup again later.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <ostream>
+
+#include "console/backup_progress_printer.h"
+#include "console/console.h"
+#include "jobs/backup_runner.h"
+#include "jobs/verify_backup.h"
+
+namespace {
+
+BackupCancel g_cancelRequested{false};
+
+extern "C" void RequestCancel(int /*signal*/) { g_cancelRequested.store(true); }
+
+// Ctrl-C and SIGTERM ask the run to stop and put every state back, for as
+// long as a run lasts; the earlier handlers come back afterwards.
+class CancelOnSignals {
+public:
+    CancelOnSignals()
+    {
+        g_cancelRequested.store(false);
+        struct sigaction action {};
+        action.sa_handler = RequestCancel;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &m_interrupt);
+        sigaction(SIGTERM, &action, &m_terminate);
+        sigaction(SIGHUP, &action, &m_hangup);
+    }
+    ~CancelOnSignals()
+    {
+        sigaction(SIGINT, &m_interrupt, nullptr);
+        sigaction(SIGTERM, &m_terminate, nullptr);
+        sigaction(SIGHUP, &m_hangup, nullptr);
+    }
+    CancelOnSignals(const CancelOnSignals&) = delete;
+    CancelOnSignals& operator=(const CancelOnSignals&) = delete;
+
+private:
+    struct sigaction m_interrupt {};
+    struct sigaction m_terminate {};
+    struct sigaction m_hangup {};
+};
+
+} // namespace
+
+int Console::RunBackupScriptFile(const std::string& script, bool dryRun, bool verify)
+{
+    // The runner opens the instance itself; this console's session lets go of it meanwhile.
+    m_session.reset();
+    BackupRunOptions options;
+    options.script = script;
+    options.instanceFolder = m_instanceFolder;
+    options.dryRun = dryRun;
+    options.verify = verify;
+    BackupProgressPrinter printer(m_out, &m_out == &std::cout && isatty(STDOUT_FILENO));
+    const CancelOnSignals cancelOnSignals;
+    const BackupResult result = RunBackupScript(options, printer, g_cancelRequested);
+    if (!result.log.empty())
+        m_out << "Log: " << result.log << '\n';
+    if (result.outcome != BackupOutcome::Complete)
+        m_err << "error: the backup " << (result.outcome == BackupOutcome::Refused ? "was refused" : "failed")
+              << "; see the lines above.\n";
+    return result.ExitStatus();
+}
+
+int Console::RunBackup(CommandArguments& args)
+{
+    const std::optional<std::string> script = args.Value("script");
+    const bool dryRun = args.Flag("dry-run");
+    const bool verify = args.Flag("verify");
+    if (const int bad = CheckArguments(args))
+        return bad;
+    if (!script)
+        return Fail("Give the script to run with --script FILE. Usage: " + std::string(m_usage));
+    return RunBackupScriptFile(*script, dryRun, verify);
+}
+
+int Console::VerifyBackup(CommandArguments& args)
+{
+    const std::optional<std::string> tape = args.Value("tape");
+    const std::optional<std::string> folder = args.Word();
+    if (const int bad = CheckArguments(args))
+        return bad;
+    if (tape.has_value() == folder.has_value())
+        return Fail("Give one run folder or --tape DEVICE. Usage: " + std::string(m_usage));
+    const VerifyReport report = tape ? VerifyTapeStream(*tape) : VerifyRunFolder(*folder);
+    for (const std::string& line : report.lines)
+        m_out << line << '\n';
+    if (!report.ok)
+        return Fail("The backup does not verify: " + report.problem);
+    m_out << "The backup verifies: " << report.files << " files, " << report.bytes << " bytes match its manifest.\n";
+    return 0;
+}

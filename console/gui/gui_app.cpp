@@ -1,0 +1,162 @@
+// sorvgui's body: the wx application, loaded by the launcher once the
+// trace is set up, as the command-line console's body is.
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/config.h>
+#include <wx/log.h>
+
+#include "console/console.h"
+#include "console/gui/navigator.h"
+#include "console/gui/wx_scenario_driver.h"
+#include "console/version.h"
+#include "wxdesk/wx_desktop.h"
+
+namespace {
+
+struct GuiOptions {
+    std::string instance;
+    std::string record;
+    std::string scenario;
+    std::string transcript;
+    std::vector<std::string> play; // the console's play command, on this desktop
+    bool version = false;
+    std::string problem;
+};
+
+GuiOptions ParseOptions(const std::vector<std::string>& args)
+{
+    GuiOptions options;
+    // "sorvgui play FILE ..." is the console's play command on the graphical desktop.
+    if (!args.empty() && args.front() == "play") {
+        options.play = args;
+        options.play.insert(options.play.end(), {"--desktop", "gui"});
+        return options;
+    }
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)
+                options.problem = "The option " + arg + " needs a value.";
+            else
+                into = args[++i];
+        };
+        if (arg == "--instance")
+            value(options.instance);
+        else if (arg.rfind("--instance=", 0) == 0)
+            options.instance = arg.substr(11);
+        else if (arg == "--record")
+            value(options.record);
+        else if (arg == "--scenario")
+            value(options.scenario);
+        else if (arg == "--transcript")
+            value(options.transcript);
+        else if (arg == "--version")
+            options.version = true;
+        else if (arg == "--trace")
+            continue; // the launcher has already sent the trace to standard error
+        else
+            options.problem = "The word " + arg + " was not understood.";
+        if (!options.problem.empty())
+            break;
+    }
+    return options;
+}
+
+class GuiApp : public wxApp {
+public:
+    GuiApp(GuiOptions options) : m_options(std::move(options)) {}
+
+    bool OnInit() override
+    {
+        SetAppName("sorvgui");
+        SetAppDisplayName("SORV console");
+        // Errors reach standard error, never a dialog nobody asked for.
+        delete wxLog::SetActiveTarget(new wxLogStderr);
+        m_installed = ToolkitDesktop::Install(&m_desktop);
+        if (!m_options.record.empty()) {
+            m_record.open(m_options.record, std::ios::out | std::ios::trunc);
+            if (!m_record) {
+                std::cerr << "error: sorvgui cannot write " << m_options.record
+                          << ": check that its folder exists and is writable.\n";
+                return false;
+            }
+            m_record << "# recorded by sorvgui\n";
+            m_desktop.SetRecordHook(
+                [this](const UserAction& action) { m_record << action.Describe() << '\n' << std::flush; });
+        }
+        if (!m_options.play.empty())
+            return true; // played in OnRun, where the event loop runs
+        auto* frame = new NavigatorFrame(m_desktop);
+        if (m_record.is_open())
+            frame->SetRecording([this](const std::string& line) { m_record << line << '\n' << std::flush; });
+        frame->Show();
+        const std::string folder =
+            m_options.instance.empty() ? NavigatorFrame::DefaultInstanceFolder() : m_options.instance;
+        frame->OpenInstance(folder);
+        return true;
+    }
+
+    int OnRun() override
+    {
+        if (m_options.play.empty())
+            return wxApp::OnRun();
+        // The scenario's windows run their own modal loops; this one lets
+        // the driver's ticks and yields run between them.
+        wxGUIEventLoop loop;
+        wxEventLoopActivator active(&loop);
+        Console console(std::cin, std::cout, std::cerr, false);
+        m_status = console.Run(m_options.play);
+        return m_status;
+    }
+
+    int OnExit() override
+    {
+        ToolkitDesktop::Install(m_installed);
+        return wxApp::OnExit();
+    }
+
+private:
+    GuiOptions m_options;
+    WxDesktop m_desktop;
+    ToolkitDesktop* m_installed = nullptr;
+    std::ofstream m_record;
+    int m_status = 0;
+};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) int SorvGuiMain(int argc, char** argv)
+{
+    const GuiOptions parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.problem.empty()) {
+        std::cerr << "error: " << parsed.problem
+                  << "\nUsage: sorvgui [--instance FOLDER] [--record FILE] [--scenario FILE [--transcript FILE]] [--version] "
+                     "[--trace]\n       sorvgui play FILE [play options]\n";
+        return 2;
+    }
+    GuiOptions options = parsed;
+    if (!options.scenario.empty()) {
+        options.play = {"play", options.scenario, "--desktop", "gui"};
+        if (!options.instance.empty())
+            options.play.insert(options.play.end(), {"--instance", options.instance});
+        if (!options.transcript.empty())
+            options.play.insert(options.play.end(), {"--transcript", options.transcript});
+    }
+    if (options.version) {
+        std::cout << "sorvgui " << kSorvVersion << '\n';
+        return 0;
+    }
+    WxScenarioDriver::Register();
+    wxApp::SetInstance(new GuiApp(options));
+    // wx reads its own options from the command line: it gets the program's name only.
+    int wxArgc = 1;
+    return wxEntry(wxArgc, argv);
+}

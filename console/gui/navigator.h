@@ -1,0 +1,105 @@
+#pragma once
+// The graphical console's main window: a tree of the instance (redo log
+// groups with their members, tablespaces with their datafiles), a details
+// pane, the session's journal and the commands that open the module's own
+// pages on the selected object. After every command the tree shows the
+// instance as it now is, keeping the person's place.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/frame.h>
+#include <wx/treectrl.h>
+
+#include "kel/kelobject.h"
+#include "lumsql/comazses.h"
+#include "wxdesk/wx_desktop.h"
+
+class KelResult;
+class wxFileHistory;
+class wxListBox;
+class wxTextCtrl;
+
+class NavigatorFrame : public wxFrame {
+public:
+    enum class NodeKind { Instance, Groups, Group, Member, Tablespaces, Tablespace, Datafile };
+    // What a tree item stands for; the key names it in the instance.
+    struct Node {
+        NodeKind kind;
+        std::string key; // group number, member file, tablespace name or datafile path
+    };
+
+    explicit NavigatorFrame(WxDesktop& desktop);
+    ~NavigatorFrame() override;
+
+    // Opens the instance in folder (the default folder gets the demo
+    // instance on first use); false after telling the person why not.
+    bool OpenInstance(const std::string& folder);
+    // Reads the instance again and rebuilds the tree, keeping the person's place.
+    void Reload();
+
+    // The commands, as the menus, toolbar, context menu and keys run them.
+    void Properties();
+    void NewGroup();
+    void AddMember();
+    void Rename();
+    void Drop();
+    void BackUp();
+
+    // Receives a scenario line for each command the person starts (the
+    // pages' own actions are the desktop's to record).
+    using Recording = std::function<void(const std::string& line)>;
+    void SetRecording(Recording recording) { m_recording = std::move(recording); }
+
+    // The objects selected now, in tree order.
+    std::vector<Node> Selection() const;
+    // Selects the item of kind and key (filling the tree down to it), or
+    // adds it to the selection; false when there is none.
+    bool Select(NodeKind kind, const std::string& key, bool add = false);
+    wxTreeCtrl* Tree() const { return m_tree; }
+    wxListBox* Journal() const { return m_journal; }
+    wxTextCtrl* Details() const { return m_details; }
+    CoMazSes* Session() const { return m_session.get(); }
+    const std::string& InstanceFolder() const { return m_folder; }
+
+    // The instance folder the console opens when it is not told one.
+    static std::string DefaultInstanceFolder();
+
+private:
+    class NodeData;
+    void BuildMenus();
+    void BuildToolBar();
+    void Fill();
+    void FillTablespaces(const wxTreeItemId& folder);
+    void FillDatafiles(const wxTreeItemId& tablespace);
+    const Node* NodeOf(const wxTreeItemId& item) const;
+    wxTreeItemId Find(NodeKind kind, const std::string& key);
+    void ShowDetails();
+    void UpdateJournal();
+    void UpdateCommands();
+    void Tell(const std::string& text);
+    // Shows a failed result unless the person declined; true when it succeeded.
+    bool Check(const KelResult& result);
+    // Runs a command's body with errors reported, then shows the instance as it is.
+    template <class Body> void Run(Body&& body);
+    // Follows an object whose sheet is open, so the tree shows each commit.
+    KelFollowing FollowCommits(KelObject& object);
+    // A command's start, in the desktop's transcript and the recording.
+    void Started(const std::string& start);
+    void OpenFolderDialog();
+    void ShowAbout();
+
+    WxDesktop& m_desktop;
+    std::unique_ptr<CoMazSes> m_session;
+    std::string m_folder;
+    std::vector<LumInstance::Tablespace> m_tablespaces; // as last read, for lazy filling
+    wxTreeCtrl* m_tree = nullptr;
+    wxTextCtrl* m_details = nullptr;
+    wxListBox* m_journal = nullptr;
+    std::unique_ptr<wxFileHistory> m_recent;
+    size_t m_journalShown = 0;
+    bool m_filling = false;
+    Recording m_recording;
+};

@@ -1,0 +1,230 @@
+#include "jobs/backup_runner.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "bdf/backupdefinition.h"
+#include "jobs/backup_lock.h"
+#include "jobs/backup_log.h"
+#include "jobs/backup_plan.h"
+#include "jobs/backup_states.h"
+#include "jobs/sha256.h"
+#include "lumsql/comazses.h"
+#include "toolkit/exceptions.h"
+#include "tov/tovutility.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A script is ten lines; its lists grow with the instance, never to this.
+constexpr std::uint64_t kLargestScript = 64u << 20;
+
+std::string ReadScript(const std::string& path)
+{
+    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat status {};
+    if (!file || fstat(file.Get(), &status) != 0)
+        throw JobError::FromErrno("The script '" + path + "' cannot be read");
+    if (!S_ISREG(status.st_mode))
+        throw JobError("The script '" + path + "' is not a file. Give the file the backup wizard wrote.");
+    if (static_cast<std::uint64_t>(status.st_size) > kLargestScript)
+        throw JobError("The script '" + path + "' is " + std::to_string(status.st_size) +
+                       " bytes long, far more than the wizard writes. Give the file the backup wizard wrote.");
+    std::string bytes(static_cast<size_t>(status.st_size), '\0');
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = read(file.Get(), bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            throw JobError::FromErrno("The script '" + path + "' could not be read to its end");
+        done += static_cast<size_t>(got);
+    }
+    return bytes;
+}
+
+std::string Counted(size_t index, size_t total)
+{
+    return "[" + std::to_string(index + 1) + "/" + std::to_string(total) + "]";
+}
+
+class BackupRun {
+public:
+    BackupRun(const BackupRunOptions& options, BackupProgress& progress, const BackupCancel& cancel, BackupLog& log)
+        : m_options(options), m_progress(progress), m_cancel(cancel), m_log(log)
+    {
+    }
+
+    BackupResult Go()
+    {
+        const std::string bytes = ReadScript(m_options.script);
+        m_log.Line("script " + m_options.script + " sha256 " + Sha256OfBytes(bytes));
+        BackupDefinition definition;
+        try {
+            definition = ReadBackupScript(bytes);
+        } catch (const BackupScriptError& refused) {
+            throw JobError("The script '" + m_options.script + "' cannot be run: " + refused.what() +
+                           ". Write it again with the backup wizard. Nothing was changed.");
+        }
+        std::shared_ptr<LumInstance> instance;
+        try {
+            instance = LumInstance::Open(m_options.instanceFolder);
+            m_session = std::make_unique<CoMazSes>(LumRepository::LoadFromHome(), instance);
+        } catch (const COleDispatchException& refused) {
+            throw JobError(refused.m_strDescription.str());
+        }
+        m_log.Line("instance " + instance->Name() + " in " + instance->Folder());
+        std::optional<BackupLock> lock;
+        if (!m_options.dryRun) {
+            lock.emplace(instance->Folder());
+            BackupStates::RecoverLeftStates(*m_session, m_log);
+        }
+        const BackupPlan plan = PlanBackup(definition, *instance, m_options.verify);
+        for (const std::string& line : DescribePlan(plan))
+            m_log.Line(line);
+        m_progress.OnPlan(plan.files.size(), plan.totalBytes);
+        if (m_options.dryRun)
+            return {BackupOutcome::Complete, "dry run: the script can be run; nothing was changed", "", ""};
+
+        const std::unique_ptr<CopyProcedureRun> procedure = MakeProcedure(plan);
+        procedure->Begin();
+        m_manifest = {instance->Name(), ProcedureName(plan), {}};
+        return CopyAll(plan, *procedure);
+    }
+
+private:
+    std::unique_ptr<CopyProcedureRun> MakeProcedure(const BackupPlan& plan)
+    {
+        const CopyContext context{m_progress, m_cancel, m_log};
+        std::string manifest = m_log.Path();
+        manifest = manifest.substr(0, manifest.size() - 4) + ".manifest";
+        switch (plan.definition.procedure) {
+        case CopyProcedure::ToDirectory:
+            return MakeDirectoryCopy(plan.definition.destination,
+                                     SafeComponent(plan.definition.instance) + "-" + m_log.Stamp(), context);
+        case CopyProcedure::ToTape:
+            return MakeTapeCopy(plan.definition.destination, m_options.verify, manifest, context);
+        case CopyProcedure::UsingCommand:
+            break;
+        }
+        return MakeCommandCopy(plan.definition.commandWords, manifest, m_options.commandTimeoutSeconds, context);
+    }
+
+    // From here on the run has begun: a failure is a failed run, not a refusal.
+    BackupResult CopyAll(const BackupPlan& plan, CopyProcedureRun& procedure)
+    {
+        const BackupDefinition& definition = plan.definition;
+        BackupStates states(*m_session, m_log);
+        try {
+            if (plan.closesInstance)
+                states.CloseInstance();
+            size_t index = 0;
+            for (const std::string& tablespace : definition.tablespaces) {
+                if (definition.databaseUp && definition.tablespacesOnline)
+                    states.BeginBackup(tablespace);
+                else if (definition.databaseUp)
+                    states.TakeOffline(tablespace);
+                for (; index < plan.files.size() && plan.files[index].tablespace == tablespace; ++index)
+                    CopyOne(plan, procedure, index);
+                // Its files are checked while the tablespace is still held.
+                AcceptPending(plan);
+                if (definition.databaseUp)
+                    states.PutBackLast();
+            }
+            AcceptPending(plan);
+            if (m_cancel.load())
+                throw JobCancelled("The run was cancelled.");
+            const std::string where = procedure.Complete(m_manifest);
+            const std::vector<std::string> problems = states.PutBackAll();
+            if (!problems.empty())
+                return {BackupOutcome::Failed, "failed: the backup in " + where + " is whole, but a state " +
+                                                   problems.front(), where, m_log.Path()};
+            return {BackupOutcome::Complete,
+                    "complete: " + std::to_string(m_manifest.entries.size()) + " files, " +
+                        std::to_string(plan.totalBytes) + " bytes, in " + where,
+                    where, m_log.Path()};
+        } catch (const std::exception& failure) {
+            m_log.Line(std::string("error: ") + failure.what());
+            try {
+                AcceptPending(plan);
+            } catch (const std::exception& also) {
+                m_log.Line(std::string("error: ") + also.what());
+            }
+            const std::string where = procedure.Abandon(m_manifest);
+            const std::vector<std::string> problems = states.PutBackAll();
+            std::string text = std::string("failed: ") + failure.what() + " ";
+            text += problems.empty() ? "Every state was put back." : "A state " + problems.front();
+            text += " The " + std::to_string(m_manifest.entries.size()) + " files verified before are listed in " +
+                    (where.empty() ? std::string("the log") : where) + "; no backup of this run is marked whole.";
+            return {BackupOutcome::Failed, text, where, m_log.Path()};
+        }
+    }
+
+    void CopyOne(const BackupPlan& plan, CopyProcedureRun& procedure, size_t index)
+    {
+        const PlannedFile& file = plan.files[index];
+        m_progress.OnFileStart(index, file.tablespace, file.path);
+        PendingFile copied = procedure.Copy(file);
+        AcceptPending(plan);
+        m_pending = std::move(copied);
+        m_pendingIndex = index;
+    }
+
+    void AcceptPending(const BackupPlan& plan)
+    {
+        if (!m_pending.valid())
+            return;
+        PendingFile pending = std::move(m_pending);
+        const ManifestEntry entry = pending.get();
+        m_manifest.entries.push_back(entry);
+        m_log.Line(Counted(m_pendingIndex, plan.files.size()) + " " + entry.tablespace + " " + entry.source + " " +
+                   std::to_string(entry.size) + " B sha256 " + entry.sha256 +
+                   (entry.stored.empty() ? " exit " + std::to_string(entry.exitStatus) + ", source unchanged"
+                                         : " verified as " + entry.stored));
+        m_progress.OnFileDone(m_pendingIndex, entry.sha256, true);
+    }
+
+    const BackupRunOptions& m_options;
+    BackupProgress& m_progress;
+    const BackupCancel& m_cancel;
+    BackupLog& m_log;
+    std::unique_ptr<CoMazSes> m_session;
+    Manifest m_manifest;
+    PendingFile m_pending;
+    size_t m_pendingIndex = 0;
+};
+
+} // namespace
+
+BackupResult RunBackupScript(const BackupRunOptions& options, BackupProgress& progress, const BackupCancel& cancel)
+{
+    std::unique_ptr<BackupLog> log;
+    BackupResult result;
+    try {
+        const std::string folder =
+            options.logFolder.empty() ? TovUtility::GetZunderHome().str() + "/sysman/log" : options.logFolder;
+        log = options.dryRun ? std::make_unique<BackupLog>(progress)
+                             : std::make_unique<BackupLog>(folder, fs::path(options.script).stem().string(), progress);
+        result = BackupRun(options, progress, cancel, *log).Go();
+    } catch (const std::exception& refused) {
+        result = {BackupOutcome::Refused, std::string("refused: ") + refused.what(), "", log ? log->Path() : ""};
+    }
+    if (log) {
+        log->Line("result: " + result.text);
+        if (!log->Close()) {
+            result.text += " " + log->Problem();
+            if (result.outcome == BackupOutcome::Complete)
+                result.outcome = BackupOutcome::Failed;
+        }
+    } else {
+        progress.OnLogLine("result: " + result.text);
+    }
+    progress.OnFinish(result);
+    return result;
+}

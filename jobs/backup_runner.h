@@ -1,0 +1,26 @@
+#pragma once
+// Runs a written backup script on the embedded instance: reads its ten
+// lines (never evaluating them), checks them against the instance, takes
+// the lock, puts back what a killed run left, sets the states the script's
+// mode needs, copies and checks every file with the script's procedure,
+// and puts every state back, whatever happens. Everything it does is in
+// the log under <home>/sysman/log/, and told to the progress observer.
+//
+// Outcome and exit status: 0 complete and verified, 1 refused before any
+// change, 2 failed during the run (states put back, the verified files in
+// a partial manifest, no backup marked whole).
+
+#include <string>
+
+#include "jobs/backup_progress.h"
+
+struct BackupRunOptions {
+    std::string script;         // the script file
+    std::string instanceFolder; // the embedded instance the script is run on
+    std::string logFolder;      // empty: <home>/sysman/log
+    bool dryRun = false;        // check and show the plan; change nothing, write no log
+    bool verify = false;        // read a tape stream back at the end
+    int commandTimeoutSeconds = 3600;
+};
+
+BackupResult RunBackupScript(const BackupRunOptions& options, BackupProgress& progress, const BackupCancel& cancel);

@@ -1,0 +1,49 @@
+#pragma once
+// The instance's states during a run, set through the session's
+// repository keys (each one statement in one transaction) and put back
+// in reverse order whatever happens: after the files, after a failure, a
+// cancel or a signal, and at the next run's start for a run that was
+// killed (its process gone, the lock free).
+
+#include <string>
+#include <vector>
+
+#include "jobs/backup_log.h"
+
+class CoMazSes;
+
+class BackupStates {
+public:
+    BackupStates(CoMazSes& session, BackupLog& log);
+    // Puts back what is still set.
+    ~BackupStates();
+    BackupStates(const BackupStates&) = delete;
+    BackupStates& operator=(const BackupStates&) = delete;
+
+    // Each raises JobError when the instance refuses; nothing is then set.
+    void CloseInstance();
+    void TakeOffline(const std::string& tablespace);
+    void BeginBackup(const std::string& tablespace);
+    // Puts back the last state set (the tablespace's), raising JobError when refused.
+    void PutBackLast();
+    // Puts back everything still set, last first, logging each; never raises.
+    // The texts of what could not be put back, with what to do.
+    std::vector<std::string> PutBackAll();
+
+    // With the lock held: puts back the states a killed run left behind,
+    // logging each; raises JobError when the instance refuses.
+    static void RecoverLeftStates(CoMazSes& session, BackupLog& log);
+
+private:
+    struct Undo {
+        std::string key;
+        std::vector<std::string> parameters;
+        std::string description; // what putting it back does
+    };
+    void Set(const std::string& key, std::vector<std::string> parameters, const std::string& description, Undo undo);
+    void Run(const Undo& undo);
+
+    CoMazSes& m_session;
+    BackupLog& m_log;
+    std::vector<Undo> m_set;
+};

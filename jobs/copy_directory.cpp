@@ -1,0 +1,148 @@
+// CopyFilesToDirectory: a new run folder per run, "<name>.incomplete"
+// until every file is in and checked; each file written under a
+// temporary name with O_EXCL, synced, renamed without replacing anything,
+// its folder synced, then read back and compared with the source. An
+// earlier backup is never written into: the run folder is new, and every
+// name in it is created exclusively.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <set>
+
+#include "jobs/backup_log.h"
+#include "jobs/copy_procedure.h"
+#include "jobs/file_stream.h"
+#include "jobs/sha256.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kIncomplete = ".incomplete";
+
+class DirectoryCopy : public CopyProcedureRun {
+public:
+    DirectoryCopy(std::string destination, std::string runName, CopyContext context)
+        : m_destination(std::move(destination)), m_runName(std::move(runName)), m_context(context)
+    {
+    }
+
+    std::string Destination() const override { return "the folder " + m_destination; }
+
+    void Begin() override
+    {
+        // A second run in the same second gets a folder of its own.
+        for (int attempt = 1;; ++attempt) {
+            if (attempt > 100)
+                throw JobError("No new run folder could be made in '" + m_destination + "'.");
+            m_final = m_destination + "/" + m_runName + (attempt == 1 ? "" : "-" + std::to_string(attempt));
+            m_folder = m_final + kIncomplete;
+            std::error_code ignored;
+            if (fs::exists(m_final, ignored))
+                continue;
+            if (mkdir(m_folder.c_str(), 0750) == 0)
+                break;
+            if (errno != EEXIST)
+                throw JobError::FromErrno("The run folder '" + m_folder + "' could not be made");
+        }
+        SyncFolder(m_destination);
+        m_context.log.Line("run folder " + m_folder);
+    }
+
+    PendingFile Copy(const PlannedFile& file) override
+    {
+        const std::string subfolder = m_folder + "/" + fs::path(file.stored).parent_path().string();
+        if (m_subfolders.insert(subfolder).second) {
+            if (mkdir(subfolder.c_str(), 0750) != 0)
+                throw JobError::FromErrno("The folder '" + subfolder + "' could not be made");
+            SyncFolder(m_folder);
+        }
+        const std::string target = m_folder + "/" + file.stored;
+        const std::string part = target + ".part";
+        const FileDescriptor source = OpenSource(file.path);
+        FileDescriptor copy(open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0640));
+        if (!copy)
+            throw JobError::FromErrno("The copy '" + part + "' could not be created");
+        StreamedFile streamed;
+        try {
+            const std::string writing = "The copy of '" + file.path + "' to '" + part + "' failed";
+            EarlyWriteback writeback(copy.Get());
+            streamed = StreamFile(
+                source.Get(), file.path,
+                [&](const char* data, size_t size) {
+                    WriteAll(copy.Get(), data, size, writing);
+                    writeback.Wrote(size);
+                },
+                m_context);
+            if (fsync(copy.Get()) != 0 || !copy.Close())
+                throw JobError::FromErrno(writing + " when it was written to the disk");
+            RenameNoReplace(part, target);
+        } catch (...) {
+            // A piece of a file is no copy; it would only take the space.
+            unlink(part.c_str());
+            throw;
+        }
+        SyncFolder(subfolder);
+
+        ManifestEntry entry{.tablespace = file.tablespace,
+                            .source = file.path,
+                            .stored = file.stored,
+                            .size = streamed.bytes,
+                            .sha256 = streamed.sha256,
+                            .time = UtcTime()};
+        // The copy is read back, and the source hashed again, side by side
+        // while the next file is copied.
+        return std::async(std::launch::async, [entry, target] {
+            auto sourceCheck =
+                std::async(std::launch::async, [&] { CheckSourceUnchanged(entry.source, entry.sha256); });
+            const std::string readBack = Sha256OfFile(target);
+            sourceCheck.get();
+            if (readBack != entry.sha256)
+                throw JobError("The copy '" + target + "' does not read back as it was written (SHA-256 " +
+                               entry.sha256 + " written, " + readBack +
+                               " read). Check the destination's disk, and run the backup again.");
+            return entry;
+        });
+    }
+
+    std::string Complete(const Manifest& manifest) override
+    {
+        WriteNewFile(m_folder + "/MANIFEST", RenderManifest(manifest));
+        WriteNewFile(m_folder + "/SHA256SUMS", RenderSha256Sums(manifest.entries));
+        RenameNoReplace(m_folder, m_final);
+        SyncFolder(m_destination);
+        return m_final;
+    }
+
+    std::string Abandon(const Manifest& verified) override
+    {
+        if (m_folder.empty() || !fs::is_directory(m_folder))
+            return {};
+        try {
+            WriteNewFile(m_folder + "/MANIFEST.partial", RenderManifest(verified));
+        } catch (const JobError& error) {
+            m_context.log.Line(std::string("the partial manifest could not be written: ") + error.what());
+        }
+        return m_folder;
+    }
+
+private:
+    std::string m_destination;
+    std::string m_runName;
+    CopyContext m_context;
+    std::string m_folder; // while incomplete
+    std::string m_final;
+    std::set<std::string> m_subfolders;
+};
+
+} // namespace
+
+std::unique_ptr<CopyProcedureRun> MakeDirectoryCopy(const std::string& destination, const std::string& runName,
+                                                    CopyContext context)
+{
+    return std::make_unique<DirectoryCopy>(destination, runName, context);
+}

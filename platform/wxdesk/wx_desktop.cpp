@@ -1,0 +1,228 @@
+#include "wxdesk/wx_desktop.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+
+#include <wx/app.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
+#include <wx/utils.h>
+
+#include "toolkit/exceptions.h"
+#include "toolkit/filedialog.h"
+#include "wxdesk/wx_convert.h"
+#include "wxdesk/wx_page.h"
+#include "wxdesk/wx_sheet.h"
+
+namespace {
+
+// Clears a pointer to a dialog that is up once its modal run ends.
+template <class T> struct UpWhile {
+    T*& slot;
+    UpWhile(T*& s, T* dialog) : slot(s) { slot = dialog; }
+    ~UpWhile() { slot = nullptr; }
+};
+
+} // namespace
+
+WxDesktop::WxDesktop(wxWindow* owner) : m_owner(owner) {}
+
+WxDesktop::~WxDesktop() = default;
+
+wxWindow* WxDesktop::FrontWindow() const
+{
+    if (SheetDialog* sheet = FrontSheet())
+        return sheet;
+    return m_owner;
+}
+
+SheetDialog* WxDesktop::DialogOf(const CPropertySheet& sheet) const
+{
+    for (SheetDialog* dialog : m_sheets) {
+        if (&dialog->Sheet() == &sheet)
+            return dialog;
+    }
+    return nullptr;
+}
+
+void WxDesktop::Record(const UserAction& action)
+{
+    Recorder().Action(action);
+    if (m_recordHook)
+        m_recordHook(action);
+}
+
+void WxDesktop::WindowChanged(CWnd& window, Change)
+{
+    for (const CWnd* w = &window; w; w = w->GetParent()) {
+        for (SheetDialog* dialog : m_sheets) {
+            if (&dialog->Sheet() == w || dialog->Shows(w)) {
+                dialog->SyncLater();
+                return;
+            }
+        }
+    }
+}
+
+void WxDesktop::Report(const std::string& what)
+{
+    m_failures.push_back(what);
+    std::cerr << "sorvgui: " << what << '\n';
+}
+
+void WxDesktop::Guarded(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const DesktopError& e) {
+        Report(e.what());
+    } catch (const COleDispatchException& e) {
+        Report(e.m_strDescription.str());
+    } catch (const std::exception& e) {
+        Report(e.what());
+    }
+}
+
+void WxDesktop::Dispatch(const std::function<void()>& action)
+{
+    Guarded(action);
+    if (SheetDialog* sheet = FrontSheet())
+        sheet->Sync();
+}
+
+int WxDesktop::MessageBox(const CString& text, unsigned style)
+{
+    Recorder().Message(text, style);
+    wxGenericMessageDialog dialog(FrontWindow(), ToWx(text), wxTheApp ? wxTheApp->GetAppDisplayName() : "",
+                                  MessageStyleToWx(style));
+    int answer = IDCANCEL;
+    {
+        UpWhile<wxDialog> up(m_messageBox, static_cast<wxDialog*>(&dialog));
+        answer = AnswerFromWx(dialog.ShowModal());
+    }
+    // A box ended without a button (closed, or by a watchdog) counts as its safe answer.
+    if (!MessageBoxOffers(style, answer))
+        answer = MessageBoxOffers(style, IDNO) ? IDNO : IDOK;
+    Recorder().Answered(answer);
+    Record(UserAction::AnswerWith(answer));
+    return answer;
+}
+
+void WxDesktop::BeginWaitCursor()
+{
+    wxBeginBusyCursor();
+    Recorder().WaitCursor(true);
+}
+
+void WxDesktop::EndWaitCursor()
+{
+    if (wxIsBusy())
+        wxEndBusyCursor();
+    Recorder().WaitCursor(false);
+}
+
+int WxDesktop::RunModalSheet(CPropertySheet& sheet)
+{
+    SheetDialog dialog(FrontWindow(), *this, sheet);
+    m_sheets.push_back(&dialog);
+    struct Closer {
+        WxDesktop& desktop;
+        SheetDialog& dialog;
+        ~Closer()
+        {
+            auto& sheets = desktop.m_sheets;
+            sheets.erase(std::remove(sheets.begin(), sheets.end(), &dialog), sheets.end());
+            desktop.m_previews.erase(&dialog.Sheet());
+            desktop.m_pagesSeen.clear();
+        }
+    } closer{*this, dialog};
+    // The first preview came before the sheet reached the desktop.
+    if (const auto preview = m_previews.find(&sheet); preview != m_previews.end())
+        dialog.SetPreview(preview->second);
+    else
+        dialog.SetPreview({});
+    bool opened = false;
+    Guarded([&] { opened = sheet.Open(); });
+    if (!opened)
+        return 0;
+    dialog.Sync();
+    if (sheet.IsOpen())
+        dialog.ShowModal();
+    return sheet.GetResult();
+}
+
+int WxDesktop::RunFileDialog(CFileDialog& dialog)
+{
+    Recorder().FileDialog(dialog);
+    // A pattern is not a file name: the dialog starts with an empty name.
+    const CString initial = dialog.GetInitialFileName();
+    const bool pattern = initial.Find('*') >= 0 || initial.Find('?') >= 0;
+    wxFileDialog files(FrontWindow(), dialog.IsOpenDialog() ? "Open" : "Save as", ToWx(dialog.GetInitialDirectory()),
+                       pattern ? wxString() : ToWx(initial), WildcardFromFilter(dialog.GetFilter()),
+                       dialog.IsOpenDialog() ? wxFD_OPEN | wxFD_FILE_MUST_EXIST : wxFD_SAVE);
+    for (;;) {
+        int result;
+        {
+            UpWhile<wxFileDialog> up(m_fileDialog, &files);
+            result = files.ShowModal();
+        }
+        if (result != wxID_OK) {
+            Record(UserAction::CancelFileDialog());
+            Recorder().FileCancelled();
+            return IDCANCEL;
+        }
+        const CString chosen = m_presetFile ? *m_presetFile : FromWx(files.GetPath());
+        m_presetFile.reset();
+        Record(UserAction::PickFileNamed(chosen));
+        dialog.SetChosenPath(chosen);
+        // The overwrite question is the desktop's own message box, asked as
+        // the headless desktop asks it, so a scenario answers it alike.
+        std::error_code error;
+        if (!dialog.IsOpenDialog() && (dialog.m_ofn.Flags & OFN_OVERWRITEPROMPT) &&
+            std::filesystem::exists(dialog.GetPathName().str(), error)) {
+            if (MessageBox(dialog.GetPathName() + " already exists. Do you want to replace it?",
+                           MB_YESNO | MB_ICONQUESTION) != IDYES)
+                continue;
+        }
+        Recorder().FileChosen(dialog.GetPathName());
+        return IDOK;
+    }
+}
+
+void WxDesktop::EndFileDialog(const CString* path)
+{
+    if (!m_fileDialog)
+        return;
+    if (path)
+        m_presetFile = *path;
+    m_fileDialog->EndModal(path ? wxID_OK : wxID_CANCEL);
+}
+
+void WxDesktop::PageShown(CPropertySheet& sheet, CPropertyPage& page)
+{
+    ToolkitDesktop::PageShown(sheet, page);
+    SheetDialog* dialog = DialogOf(sheet);
+    if (!dialog)
+        return;
+    dialog->ShowPage(page);
+    if (m_pageHook && std::find(m_pagesSeen.begin(), m_pagesSeen.end(), &page) == m_pagesSeen.end()) {
+        m_pagesSeen.push_back(&page);
+        Guarded([&] { m_pageHook(sheet, page); });
+        dialog->Sync();
+    }
+}
+
+void WxDesktop::WizardButtonsChanged(CPropertySheet& sheet, unsigned long buttons)
+{
+    ToolkitDesktop::WizardButtonsChanged(sheet, buttons);
+}
+
+void WxDesktop::PreviewChanged(CPropertySheet& sheet, const CString& statement)
+{
+    ToolkitDesktop::PreviewChanged(sheet, statement);
+    m_previews[&sheet] = statement;
+    if (SheetDialog* dialog = DialogOf(sheet))
+        dialog->SetPreview(statement);
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The graphical desktop: the window model shown in wx windows. The model
+// stays the truth and the widgets are its mirror: every change of the
+// model happens inside a person's action the desktop dispatched, a sheet
+// opening or showing a page, or a modal call returning inside such an
+// action, so the front sheet is mirrored again after each of them.
+//
+// Message boxes are wx's generic dialog (a wx window that a test can find
+// and answer); the file dialog is the desktop's own. No exception leaves
+// a wx event handler: a failed action is reported and the model is shown
+// as it is.
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "toolkit/desktop.h"
+#include "toolkit/transcript.h"
+#include "toolkit/useraction.h"
+#include "toolkit/wnd.h"
+
+class SheetDialog;
+class wxDialog;
+class wxFileDialog;
+class wxWindow;
+
+class WxDesktop : public ToolkitDesktop, private WindowObserver {
+public:
+    explicit WxDesktop(wxWindow* owner = nullptr);
+    ~WxDesktop() override;
+
+    // The window the desktop's first dialog belongs to (the main window).
+    void SetOwner(wxWindow* owner) { m_owner = owner; }
+
+    int MessageBox(const CString& text, unsigned style) override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+    int RunModalSheet(CPropertySheet& sheet) override;
+    int RunFileDialog(CFileDialog& dialog) override;
+    void PageShown(CPropertySheet& sheet, CPropertyPage& page) override;
+    void WizardButtonsChanged(CPropertySheet& sheet, unsigned long buttons) override;
+    void PreviewChanged(CPropertySheet& sheet, const CString& statement) override;
+
+    // Runs a person's action on the model, then mirrors the front sheet.
+    void Dispatch(const std::function<void()>& action);
+    // Runs model code from a wx handler, reporting what it throws.
+    void Guarded(const std::function<void()>& action);
+
+    // The windows in front, for the host and for tests: the sheet opened
+    // last, and the message box or file dialog up now (null when none).
+    SheetDialog* FrontSheet() const { return m_sheets.empty() ? nullptr : m_sheets.back(); }
+    wxDialog* OpenMessageBox() const { return m_messageBox; }
+    wxFileDialog* OpenFileDialog() const { return m_fileDialog; }
+    bool IsDialogUp() const { return m_messageBox || m_fileDialog; }
+    // Ends the file dialog that is up with path chosen (null: cancelled),
+    // as a person's choice in it would.
+    void EndFileDialog(const CString* path);
+    wxWindow* FrontWindow() const;
+
+    // Called once a sheet shows a page for the first time (the host drives
+    // a page from what the person chose before the sheet opened).
+    using PageHook = std::function<void(CPropertySheet&, CPropertyPage&)>;
+    void SetPageHook(PageHook hook) { m_pageHook = std::move(hook); }
+
+    // What the person did, in the desktop's transcript beside what it showed.
+    void Record(const UserAction& action);
+    const std::vector<TranscriptEntry>& Transcript() const { return Recorder().Entries(); }
+    // The reasons actions failed, oldest first (a person saw them on stderr).
+    const std::vector<std::string>& Failures() const { return m_failures; }
+    // Called with every action the person takes (the --record file).
+    using RecordHook = std::function<void(const UserAction&)>;
+    void SetRecordHook(RecordHook hook) { m_recordHook = std::move(hook); }
+    RecordHook GetRecordHook() const { return m_recordHook; }
+
+private:
+    SheetDialog* DialogOf(const CPropertySheet& sheet) const;
+    // A model window changed outside a dispatched action: the sheet showing
+    // it is mirrored again once the change is complete.
+    void WindowChanged(CWnd& window, Change change) override;
+    void Report(const std::string& what);
+
+    wxWindow* m_owner;
+    std::vector<SheetDialog*> m_sheets;
+    std::map<const CPropertySheet*, CString> m_previews; // the last preview of each sheet
+    wxDialog* m_messageBox = nullptr;
+    wxFileDialog* m_fileDialog = nullptr;
+    std::optional<CString> m_presetFile;
+    PageHook m_pageHook;
+    RecordHook m_recordHook;
+    std::vector<std::string> m_failures;
+    std::vector<const CPropertyPage*> m_pagesSeen;
+    ScopedWindowObserver m_observing{*this};
+};

@@ -1,0 +1,49 @@
+#pragma once
+// One page of the window model shown in a wx panel: every control of the
+// page's template becomes a widget at its pixel position, the model is
+// mirrored into the widgets after each change, and a person's input on a
+// widget becomes the same user action the headless desktop performs.
+
+#include <vector>
+
+#include <wx/panel.h>
+
+class CPropertyPage;
+class CWnd;
+class WxDesktop;
+class wxRadioButton;
+
+class PagePanel : public wxPanel {
+public:
+    PagePanel(wxWindow* parent, WxDesktop& desktop, CPropertyPage& page);
+
+    CPropertyPage& Page() const { return m_page; }
+    // Shows the model as it is now.
+    void Sync();
+    // The widget of the page's control id (null when there is none); for
+    // a radio group control, the widget of its button index.
+    wxWindow* WidgetOf(int id, int button = -1) const;
+
+    // The page fonts: the templates are laid out in pixels for this size.
+    static constexpr int kPointSize = 8;
+
+private:
+    struct Mirror {
+        size_t index;        // the model child's place among the page's children
+        wxWindow* widget;    // the control, or the panel of a radio group
+        std::vector<wxRadioButton*> buttons; // a radio group's buttons
+    };
+
+    void Build();
+    void Bind(const Mirror& mirror);
+    void SyncOne(const Mirror& mirror, CWnd& model);
+    CWnd& Model(const Mirror& mirror) const;
+    // Runs a person's action on the model, then mirrors what it changed.
+    template <class Action> void Act(Action&& action);
+    void OnPaint(wxPaintEvent& event);
+
+    WxDesktop& m_desktop;
+    CPropertyPage& m_page;
+    std::vector<Mirror> m_mirrors;
+    bool m_syncing = false;
+};

@@ -1,0 +1,226 @@
+#include "wxdesk/wx_sheet.h"
+
+#include <span>
+
+#include <wx/button.h>
+#include <wx/notebook.h>
+#include <wx/sizer.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "toolkit/headless_desktop.h"
+#include "toolkit/modulelist.h"
+#include "toolkit/resourcemodule.h"
+#include "wxdesk/wx_convert.h"
+#include "wxdesk/wx_desktop.h"
+#include "wxdesk/wx_page.h"
+
+namespace {
+
+using Button = CPropertySheet::Button;
+
+struct ButtonLabel {
+    Button button;
+    int wxId;
+    const char* label;
+};
+
+// The button rows of a wizard and of a property sheet, left to right.
+constexpr ButtonLabel kWizardButtons[] = {{Button::Back, wxID_BACKWARD, "< &Back"},
+                                          {Button::Next, wxID_FORWARD, "&Next >"},
+                                          {Button::Finish, wxID_APPLY + 100, "&Finish"},
+                                          {Button::Cancel, wxID_CANCEL, "Cancel"}};
+constexpr ButtonLabel kSheetButtons[] = {
+    {Button::OK, wxID_OK, "OK"}, {Button::Cancel, wxID_CANCEL, "Cancel"}, {Button::Apply, wxID_APPLY, "&Apply"}};
+
+wxSize LargestPage(const CPropertySheet& sheet)
+{
+    wxSize size(1, 1);
+    for (int i = 0; i < sheet.GetPageCount(); ++i) {
+        if (const DialogTemplate* dialog = AfxFindDialogTemplate(sheet.GetPage(i)->GetDialogId()))
+            size.IncTo(wxSize(dialog->width, dialog->height));
+    }
+    return size;
+}
+
+wxString PageCaption(const CPropertyPage& page)
+{
+    const DialogTemplate* dialog = AfxFindDialogTemplate(page.GetDialogId());
+    return dialog ? ToWx(dialog->caption) : wxString("Page");
+}
+
+} // namespace
+
+const char* SheetDialog::NothingToSend() { return "Nothing would be sent: there is no change to commit."; }
+
+SheetDialog::SheetDialog(wxWindow* parent, WxDesktop& desktop, CPropertySheet& sheet)
+    : wxDialog(parent, wxID_ANY, ToWx(sheet.GetWindowTextString()), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE),
+      m_desktop(desktop), m_sheet(sheet)
+{
+    const wxSize pageSize = LargestPage(sheet);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    if (sheet.IsWizardMode()) {
+        m_wizardArea = new wxPanel(this, wxID_ANY, wxDefaultPosition, pageSize);
+        m_wizardArea->SetMinSize(pageSize);
+        column->Add(m_wizardArea, 0, wxALL, 6);
+    } else {
+        m_tabs = new wxNotebook(this, wxID_ANY);
+        for (int i = 0; i < sheet.GetPageCount(); ++i) {
+            auto* holder = new wxPanel(m_tabs, wxID_ANY, wxDefaultPosition, pageSize);
+            holder->SetMinSize(pageSize);
+            m_tabPanels.push_back(holder);
+            m_tabs->AddPage(holder, PageCaption(*sheet.GetPage(i)));
+        }
+        // The model decides whether the page may change: it refuses when the
+        // page in front keeps the person there.
+        m_tabs->Bind(wxEVT_NOTEBOOK_PAGE_CHANGING, [this](wxBookCtrlEvent& event) {
+            event.Veto();
+            if (m_syncing)
+                return;
+            const int index = event.GetSelection();
+            m_desktop.Dispatch([this, index] {
+                m_desktop.Record(UserAction::ShowTab(index));
+                m_sheet.SetActivePage(index);
+            });
+        });
+        column->Add(m_tabs, 0, wxALL | wxEXPAND, 6);
+        column->Add(new wxStaticText(this, wxID_ANY, "Statement OK would send:"), 0, wxLEFT | wxRIGHT, 8);
+        m_preview = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(-1, 72),
+                                   wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP);
+        m_preview->SetFont(wxFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE)));
+        column->Add(m_preview, 0, wxALL | wxEXPAND, 6);
+    }
+    column->Add(new wxStaticLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->AddStretchSpacer();
+    const std::span<const ButtonLabel> labels = sheet.IsWizardMode() ? std::span<const ButtonLabel>(kWizardButtons)
+                                                                    : std::span<const ButtonLabel>(kSheetButtons);
+    for (const ButtonLabel& b : labels) {
+        auto* button = new wxButton(this, b.wxId, b.label);
+        const Button which = b.button;
+        button->Bind(wxEVT_BUTTON, [this, which](wxCommandEvent&) { Press(which); });
+        m_buttons[which] = button;
+        row->Add(button, 0, wxLEFT, 6);
+    }
+    column->Add(row, 0, wxALL | wxEXPAND, 8);
+    SetSizerAndFit(column);
+    Bind(wxEVT_CLOSE_WINDOW, &SheetDialog::OnClose, this);
+    SetEscapeId(wxID_NONE);
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE)
+            Press(Button::Cancel);
+        else
+            event.Skip();
+    });
+}
+
+wxWindow* SheetDialog::PageParent(int index)
+{
+    if (m_wizardArea)
+        return m_wizardArea;
+    return m_tabPanels.at(static_cast<size_t>(index));
+}
+
+void SheetDialog::ShowPage(CPropertyPage& page)
+{
+    int index = 0;
+    while (index < m_sheet.GetPageCount() && m_sheet.GetPage(index) != &page)
+        ++index;
+    if (index == m_sheet.GetPageCount())
+        return;
+    if (!m_panels.count(&page))
+        m_panels[&page] = new PagePanel(PageParent(index), m_desktop, page);
+    Sync();
+}
+
+PagePanel* SheetDialog::ActivePanel() const
+{
+    const auto found = m_panels.find(m_sheet.GetActivePage());
+    return found == m_panels.end() ? nullptr : found->second;
+}
+
+wxButton* SheetDialog::ButtonOf(Button button) const
+{
+    const auto found = m_buttons.find(button);
+    return found == m_buttons.end() ? nullptr : found->second;
+}
+
+void SheetDialog::SetPreview(const CString& statement)
+{
+    if (!m_preview)
+        return;
+    const wxString text = statement.IsEmpty() ? wxString(NothingToSend()) : ToWx(statement);
+    if (m_preview->GetValue() != text)
+        m_preview->ChangeValue(text);
+}
+
+void SheetDialog::Press(Button button)
+{
+    if (!m_sheet.IsButtonEnabled(button))
+        return;
+    m_desktop.Dispatch([this, button] {
+        m_desktop.Record(UserAction::PressButton(button));
+        m_sheet.Press(button);
+    });
+}
+
+void SheetDialog::OnClose(wxCloseEvent& event)
+{
+    // The close box is Cancel; the model decides whether the sheet closes.
+    if (event.CanVeto())
+        event.Veto();
+    Press(Button::Cancel);
+}
+
+void SheetDialog::SyncLater()
+{
+    if (m_syncPending)
+        return;
+    m_syncPending = true;
+    CallAfter([this] {
+        m_syncPending = false;
+        Sync();
+    });
+}
+
+bool SheetDialog::Shows(const CWnd* window) const
+{
+    for (const auto& [page, panel] : m_panels) {
+        if (page == window)
+            return true;
+    }
+    return false;
+}
+
+void SheetDialog::Sync()
+{
+    if (!m_sheet.IsOpen()) {
+        if (IsModal())
+            EndModal(m_sheet.GetResult());
+        return;
+    }
+    m_syncing = true;
+    CPropertyPage* active = m_sheet.GetActivePage();
+    for (const auto& [page, panel] : m_panels) {
+        if (page == active)
+            panel->Sync();
+        if (m_wizardArea)
+            panel->Show(page == active);
+    }
+    if (m_tabs && m_sheet.GetActiveIndex() >= 0 && m_tabs->GetSelection() != m_sheet.GetActiveIndex())
+        m_tabs->ChangeSelection(static_cast<size_t>(m_sheet.GetActiveIndex()));
+    for (const auto& [which, button] : m_buttons)
+        button->Enable(m_sheet.IsButtonEnabled(which));
+    if (m_wizardArea) {
+        // Finish stands where Next was once the page offers it.
+        const DWORD offered = m_sheet.GetWizardButtons();
+        const bool finish = (offered & PSWIZB_FINISH) != 0;
+        m_buttons[Button::Next]->Show(!finish || (offered & PSWIZB_NEXT));
+        m_buttons[Button::Finish]->Show(finish);
+        m_buttons[finish ? Button::Finish : Button::Next]->SetDefault();
+        Layout();
+    }
+    m_syncing = false;
+}

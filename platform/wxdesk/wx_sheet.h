@@ -1,0 +1,57 @@
+#pragma once
+// A property sheet or wizard of the window model in a wx dialog. The model
+// decides everything (page order, which buttons are offered, when the sheet
+// closes); the dialog shows the active page's panel, the statement preview
+// of a property sheet and the button row, and presses the model's buttons.
+
+#include <map>
+#include <vector>
+
+#include <wx/dialog.h>
+
+#include "toolkit/propertysheet.h"
+
+class PagePanel;
+class WxDesktop;
+class wxButton;
+class wxNotebook;
+class wxTextCtrl;
+
+class SheetDialog : public wxDialog {
+public:
+    SheetDialog(wxWindow* parent, WxDesktop& desktop, CPropertySheet& sheet);
+
+    CPropertySheet& Sheet() const { return m_sheet; }
+    // The page came to the front: its panel is made on first show.
+    void ShowPage(CPropertyPage& page);
+    void SetPreview(const CString& statement);
+    // Shows the model as it is now; ends the modal run once the model closed.
+    void Sync();
+    // The same, once the event loop is back (a change reported mid-way).
+    void SyncLater();
+    // Whether window is one of the pages this dialog shows.
+    bool Shows(const CWnd* window) const;
+
+    PagePanel* ActivePanel() const;
+    wxButton* ButtonOf(CPropertySheet::Button button) const;
+    wxTextCtrl* Preview() const { return m_preview; }
+
+    // What the preview says when a commit would send nothing.
+    static const char* NothingToSend();
+
+private:
+    void Press(CPropertySheet::Button button);
+    wxWindow* PageParent(int index);
+    void OnClose(wxCloseEvent& event);
+
+    WxDesktop& m_desktop;
+    CPropertySheet& m_sheet;
+    wxNotebook* m_tabs = nullptr;      // property sheet
+    wxWindow* m_wizardArea = nullptr;  // wizard
+    std::vector<wxWindow*> m_tabPanels;
+    std::map<CPropertyPage*, PagePanel*> m_panels;
+    wxTextCtrl* m_preview = nullptr;
+    std::map<CPropertySheet::Button, wxButton*> m_buttons;
+    bool m_syncing = false;
+    bool m_syncPending = false;
+};

@@ -1,0 +1,171 @@
+// The navigator window: its keys open the module's pages and questions on
+// the selected object, and the tree follows what was changed.
+
+#include <sstream>
+
+#include <wx/app.h>
+#include <wx/listbox.h>
+#include <wx/treectrl.h>
+
+#include "console/gui/navigator.h"
+#include "console/scenario/headlessdriver.h"
+#include "console/scenario/scenariorunner.h"
+#include "gui/gui_fixture.h"
+#include "toolkit/controls.h"
+#include "wxdesk/wx_page.h"
+
+namespace {
+
+using Kind = NavigatorFrame::NodeKind;
+using Button = CPropertySheet::Button;
+
+class NavigatorTest : public GuiTest {
+protected:
+    NavigatorTest() : frame(new NavigatorFrame(desktop))
+    {
+        frame->SetPosition(wxPoint(0, 0));
+        frame->Show();
+        frame->OpenInstance(demo.instance()->Folder());
+    }
+    ~NavigatorTest() override
+    {
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+
+    // Selects the object and gives the tree the keyboard, as a click would.
+    void Choose(Kind kind, const std::string& key)
+    {
+        driver.Until("see the navigator", [this] { return frame->IsShownOnScreen(); });
+        driver.Then("select " + key, nullptr, [this, kind, key] {
+            ASSERT_TRUE(frame->Select(kind, key));
+            frame->Tree()->SetFocus();
+        });
+        driver.Then("let the tree take the focus", nullptr, [] { WxDriver::Settle(150); });
+    }
+    bool HasGroup(long long number)
+    {
+        for (const auto& group : demo.instance()->LogGroups()) {
+            if (group.number == number)
+                return true;
+        }
+        return false;
+    }
+
+    NavigatorFrame* frame;
+};
+
+TEST_F(NavigatorTest, DropAnsweredNoKeepsTheGroupAndYesDropsIt)
+{
+    Choose(Kind::Group, "3");
+    driver.Key("Delete");
+    driver.Answer(IDNO);
+    driver.Then("see group 3 kept", nullptr, [this] {
+        EXPECT_TRUE(HasGroup(3));
+        EXPECT_EQ(frame->Selection().size(), 1u);
+    });
+    Choose(Kind::Group, "3");
+    driver.Key("Delete");
+    driver.Answer(IDYES);
+    driver.RunUntilDone();
+
+    EXPECT_FALSE(HasGroup(3));
+    EXPECT_FALSE(frame->Select(Kind::Group, "3")) << "the tree still shows the dropped group";
+    EXPECT_TRUE(frame->Select(Kind::Group, "2"));
+    ASSERT_GT(frame->Journal()->GetCount(), 0u);
+    EXPECT_NE(frame->Journal()->GetString(frame->Journal()->GetCount() - 1).Find("DROP LOG GROUP 3"), wxNOT_FOUND);
+}
+
+TEST_F(NavigatorTest, EnterOpensTheMemberPageAndTheTreeFollowsTheNewName)
+{
+    const std::string member = demo.instance()->LogGroups().front().members.front();
+    const std::string renamed = member + ".new";
+    Choose(Kind::Member, member);
+    driver.Key("Return");
+    driver.OnPage(12554);
+    driver.Type(12539, renamed);
+    driver.Press(Button::OK);
+    driver.RunUntilDone();
+
+    EXPECT_FALSE(frame->Select(Kind::Member, member));
+    EXPECT_TRUE(frame->Select(Kind::Member, renamed));
+}
+
+TEST_F(NavigatorTest, TreeFollowsAnApplyWhileTheSheetStaysOpen)
+{
+    Choose(Kind::Group, "1");
+    driver.Key("Return");
+    driver.OnPage(12553);
+    driver.Type(12533, "/redo/g1c.log");
+    driver.Click(12534);
+    driver.Press(Button::Apply);
+    driver.Until("see the new member in the tree beside the open sheet",
+                 [this] { return desktop.FrontSheet() && frame->Select(Kind::Member, "/redo/g1c.log"); });
+    driver.Press(Button::Cancel);
+    driver.RunUntilDone();
+}
+
+// The lines of a transcript that the desktop showed or the person did.
+std::vector<std::string> DesktopLines(const std::string& transcript)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(transcript);
+    for (std::string line; std::getline(in, line);) {
+        for (const char* kind : {"start:", "action:", "preview:", "page ", "message", "wizard buttons:"}) {
+            if (line.rfind(kind, 0) == 0)
+                lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+TEST_F(NavigatorTest, ARecordedSessionPlaysBackToTheSameTranscript)
+{
+    std::string recorded;
+    frame->SetRecording([&](const std::string& line) { recorded += line + "\n"; });
+    desktop.SetRecordHook([&](const UserAction& action) { recorded += action.Describe() + "\n"; });
+    Choose(Kind::Group, "1");
+    driver.Key("Return");
+    driver.OnPage(12553);
+    driver.Type(12533, "redo01c.log");
+    driver.Click(12534);
+    driver.Press(Button::OK);
+    Choose(Kind::Tablespace, "TOOLS");
+    driver.Key("ctrl+b");
+    driver.OnPage(12555);
+    driver.Press(Button::Next);
+    driver.OnPage(12556);
+    driver.Press(Button::Cancel);
+    driver.RunUntilDone();
+    ASSERT_EQ(driver.Failure(), "");
+
+    DemoInstance fresh;
+    const Scenario scenario = ParseScenario(recorded, "recorded.scn", {});
+    RecordingSession played(fresh.repository(), fresh.instance());
+    HeadlessScenarioDriver headless;
+    ScenarioRunner runner(scenario, headless, played, {});
+    std::ostringstream errors;
+    ASSERT_EQ(runner.Run(errors), 0) << errors.str() << "\n" << recorded;
+    EXPECT_EQ(DesktopLines(runner.Transcript()), DesktopLines(desktop.Recorder().Text())) << recorded;
+}
+
+TEST_F(NavigatorTest, BackUpStartsTheWizardWithTheSelectedTablespacesChosen)
+{
+    Choose(Kind::Tablespace, "USERS");
+    driver.Then("add TOOLS to the selection", nullptr, [this] { ASSERT_TRUE(frame->Select(Kind::Tablespace, "TOOLS", true)); });
+    driver.Key("ctrl+b");
+    driver.OnPage(12555);
+    driver.Press(Button::Next);
+    driver.OnPage(12556);
+    driver.Then("see both chosen", nullptr, [this] {
+        auto* chosen = driver.Panel(12556)->Page().GetDlgItemAs<CListBox>(12547);
+        ASSERT_NE(chosen, nullptr);
+        ASSERT_EQ(chosen->GetCount(), 2);
+        EXPECT_EQ(chosen->GetTextString(0), CString("USERS"));
+        EXPECT_EQ(chosen->GetTextString(1), CString("TOOLS"));
+    });
+    driver.Press(Button::Cancel);
+    driver.RunUntilDone();
+}
+
+} // namespace

@@ -1,0 +1,161 @@
+// Whole runs on a demo instance with real datafiles: each mode holds the
+// states it needs while the files are copied and puts them back, and each
+// procedure leaves a backup that the tools a person uses accept.
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "jobs/verify_backup.h"
+#include "lumsql/luminstance.h"
+#include "tests/jobs/job_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RunTest : public JobTest {};
+
+TEST_F(RunTest, EachModeHoldsItsStatesAndEachProcedureLeavesAVerifiedBackup)
+{
+    const std::string copies = (Work() / "copies").string();
+    fs::create_directories(copies);
+    const struct {
+        const char* mode;
+        std::vector<std::string> tablespaces;
+        CopyProcedure procedure;
+        std::string destination;
+        std::vector<std::string> statesAtFiles;
+    } runs[] = {
+        {.mode = "online",
+         .tablespaces = {"USERS", "INDX"},
+         .procedure = CopyProcedure::ToDirectory,
+         .destination = Work().str(),
+         .statesAtFiles = {"OPEN SYSTEM:ONLINE USERS:BACKUP TOOLS:ONLINE INDX:ONLINE",
+                           "OPEN SYSTEM:ONLINE USERS:ONLINE TOOLS:ONLINE INDX:BACKUP",
+                           "OPEN SYSTEM:ONLINE USERS:ONLINE TOOLS:ONLINE INDX:BACKUP",
+                           "OPEN SYSTEM:ONLINE USERS:ONLINE TOOLS:ONLINE INDX:BACKUP"}},
+        {.mode = "offline",
+         .tablespaces = {"USERS", "TOOLS"},
+         .procedure = CopyProcedure::ToTape,
+         .destination = (Work() / "tape.tar").string(),
+         .statesAtFiles = {"OPEN SYSTEM:ONLINE USERS:OFFLINE TOOLS:ONLINE INDX:ONLINE",
+                           "OPEN SYSTEM:ONLINE USERS:ONLINE TOOLS:OFFLINE INDX:ONLINE"}},
+        {.mode = "down",
+         .tablespaces = {"SYSTEM", "TOOLS"},
+         .procedure = CopyProcedure::UsingCommand,
+         .destination = "cp %s " + copies,
+         .statesAtFiles = {"CLOSED SYSTEM:ONLINE USERS:ONLINE TOOLS:ONLINE INDX:ONLINE",
+                           "CLOSED SYSTEM:ONLINE USERS:ONLINE TOOLS:ONLINE INDX:ONLINE",
+                           "CLOSED SYSTEM:ONLINE USERS:ONLINE TOOLS:ONLINE INDX:ONLINE"}},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.mode);
+        const BackupDefinition definition = Definition(run.mode, run.tablespaces, run.procedure, run.destination);
+        RecordingProgress progress;
+        const BackupResult result = Run(definition, progress, /*verify=*/true);
+        ASSERT_EQ(result.outcome, BackupOutcome::Complete) << result.text << "\n" << Joined(progress.lines);
+        EXPECT_EQ(result.ExitStatus(), 0);
+        EXPECT_EQ(progress.statesAtFiles, run.statesAtFiles);
+        EXPECT_EQ(States(), AllOnline());
+        EXPECT_EQ(progress.states.size(), run.procedure == CopyProcedure::UsingCommand ? 2u : 4u);
+        EXPECT_TRUE(progress.lines.back().starts_with("result: complete: " +
+                                                      std::to_string(definition.datafiles.size()) + " files"))
+            << progress.lines.back();
+        // The log holds the same lines, each with its time.
+        const std::string log = ReadFileBytes(result.log);
+        EXPECT_TRUE(Contains(log, "Z result: complete")) << log;
+
+        switch (run.procedure) {
+        case CopyProcedure::ToDirectory: {
+            const VerifyReport report = VerifyRunFolder(result.folder);
+            EXPECT_TRUE(report.ok) << report.problem;
+            EXPECT_EQ(report.files, definition.datafiles.size());
+            EXPECT_EQ(Shell("cd '" + result.folder + "' && sha256sum --quiet -c SHA256SUMS"), 0);
+            EXPECT_FALSE(Contains(result.folder, ".incomplete"));
+            break;
+        }
+        case CopyProcedure::ToTape: {
+            const VerifyReport report = VerifyTapeStream(result.folder);
+            EXPECT_TRUE(report.ok) << report.problem;
+            EXPECT_EQ(fs::file_size(result.folder) % 10240, 0u);
+            EXPECT_EQ(Shell("tar -tf '" + result.folder + "' | tail -n 1 | grep -qx MANIFEST"), 0);
+            break;
+        }
+        case CopyProcedure::UsingCommand:
+            for (const std::string& source : definition.datafiles)
+                EXPECT_EQ(ReadFileBytes(fs::path(copies) / fs::path(source).filename()), ReadFileBytes(source));
+            EXPECT_TRUE(Contains(ReadFileBytes(result.folder), "\tSYSTEM\t"));
+            break;
+        }
+    }
+}
+
+TEST_F(RunTest, ADryRunShowsThePlanAndChangesNothing)
+{
+    const std::string dest = (Work() / "dest").string();
+    fs::create_directories(dest);
+    RecordingProgress progress;
+    const BackupResult result =
+        Run(WriteScript(Definition("offline", {"USERS", "INDX"}, CopyProcedure::ToDirectory, dest)), progress, false,
+            /*dryRun=*/true);
+    EXPECT_EQ(result.outcome, BackupOutcome::Complete) << result.text;
+    const std::string shown = Joined(progress.lines);
+    EXPECT_TRUE(Contains(shown, "plan: 4 files, " + std::to_string(4 * kDatafileBytes) + " B, CopyFilesToDirectory to " +
+                                    dest))
+        << shown;
+    EXPECT_TRUE(Contains(shown, "each tablespace is offline while its files are copied"));
+    EXPECT_TRUE(Contains(shown, "plan: [4/4] INDX " + InstanceFolder() + "/datafiles/indx03.dbf"));
+    EXPECT_TRUE(RunFolders(dest).empty());
+    EXPECT_FALSE(fs::exists(LogFolder()));
+    EXPECT_EQ(result.log, "");
+    EXPECT_TRUE(progress.states.empty());
+    EXPECT_EQ(States(), AllOnline());
+}
+
+TEST_F(RunTest, ARerunMakesANewFolderAndNeverWritesIntoTheCompleteOne)
+{
+    const std::string dest = (Work() / "dest").string();
+    fs::create_directories(dest);
+    const BackupDefinition definition = Definition("online", {"USERS"}, CopyProcedure::ToDirectory, dest);
+    RecordingProgress first;
+    const BackupResult one = Run(definition, first);
+    ASSERT_EQ(one.outcome, BackupOutcome::Complete) << one.text;
+    const std::string manifest = ReadFileBytes(fs::path(one.folder) / "MANIFEST");
+    const auto written = fs::last_write_time(fs::path(one.folder) / "USERS" / "users01.dbf");
+
+    RecordingProgress second;
+    const BackupResult two = Run(definition, second);
+    ASSERT_EQ(two.outcome, BackupOutcome::Complete) << two.text;
+    EXPECT_NE(one.folder, two.folder);
+    EXPECT_EQ(RunFolders(dest).size(), 2u);
+    EXPECT_EQ(ReadFileBytes(fs::path(one.folder) / "MANIFEST"), manifest);
+    EXPECT_EQ(fs::last_write_time(fs::path(one.folder) / "USERS" / "users01.dbf"), written);
+    EXPECT_TRUE(VerifyRunFolder(one.folder).ok);
+}
+
+TEST_F(RunTest, NamesWithBlanksAndBackslashesAreStoredAsNamedAndCheckedBySha256sum)
+{
+    const fs::path odd = Work() / "my dir" / "a b\\c.dbf";
+    fs::create_directories(odd.parent_path());
+    WriteFileBytes(odd, std::string(70000, 'x') + "tail");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((InstanceFolder() + "/dictionary.db").c_str(), &db), SQLITE_OK);
+    const std::string sql = "INSERT INTO tablespace (name, seq) VALUES ('MY TS', 100); "
+                            "INSERT INTO datafile (file_name, tablespace, seq) VALUES ('" +
+                            odd.string() + "', 'MY TS', 100);";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    const std::string dest = (Work() / "dest").string();
+    fs::create_directories(dest);
+    RecordingProgress progress;
+    const BackupResult result = Run(Definition("online", {"MY TS"}, CopyProcedure::ToDirectory, dest), progress);
+    ASSERT_EQ(result.outcome, BackupOutcome::Complete) << result.text << Joined(progress.lines);
+    EXPECT_EQ(ReadFileBytes(fs::path(result.folder) / "MY TS" / "a b\\c.dbf"), ReadFileBytes(odd));
+    EXPECT_EQ(Shell("cd '" + result.folder + "' && sha256sum --quiet -c SHA256SUMS"), 0);
+    EXPECT_TRUE(VerifyRunFolder(result.folder).ok);
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+// The console program as shipped, signalled as a person or the system
+// would: Ctrl-C in the middle of a run puts every state back; a runner
+// killed outright leaves its states, and the next run puts them back.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "tests/jobs/job_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SignalTest : public JobTest {
+protected:
+    pid_t StartRunner(const std::string& script)
+    {
+        return StartConsole({"--instance", InstanceFolder(), "run-backup", "--script", script}, Output());
+    }
+
+    std::string Output() const { return (Work() / "runner.out").string(); }
+
+    // Waits until the instance shows the state the slow command runs under.
+    bool WaitForStates(const std::string& expected)
+    {
+        for (int i = 0; i < 200; ++i) {
+            if (States() == expected)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    // A command that takes its time on the first file.
+    std::string SlowScript()
+    {
+        return WriteScript(Definition("online", {"USERS", "TOOLS"}, CopyProcedure::UsingCommand,
+                                      "sh -c {sleep 30} sh %s"),
+                           "slow.bdf");
+    }
+
+    const std::string m_holding = "OPEN SYSTEM:ONLINE USERS:BACKUP TOOLS:ONLINE INDX:ONLINE";
+};
+
+TEST_F(SignalTest, CtrlCInTheMiddleOfARunPutsEveryStateBack)
+{
+    const pid_t runner = StartRunner(SlowScript());
+    ASSERT_TRUE(WaitForStates(m_holding)) << ReadFileBytes(Output());
+    // The terminal sends Ctrl-C to the whole foreground group: the runner and its command.
+    kill(-runner, SIGINT);
+    EXPECT_EQ(ExitOf(runner), 2);
+    const std::string output = ReadFileBytes(Output());
+    EXPECT_TRUE(Contains(output, "state: ended the backup of the tablespace USERS")) << output;
+    EXPECT_TRUE(Contains(output, "result: failed: The run was cancelled while the command ran on")) << output;
+    EXPECT_TRUE(Contains(output, "Every state was put back.")) << output;
+    EXPECT_EQ(States(), AllOnline());
+}
+
+TEST_F(SignalTest, ARunnerKilledOutrightHasItsStatesPutBackByTheNextRun)
+{
+    const pid_t runner = StartRunner(SlowScript());
+    ASSERT_TRUE(WaitForStates(m_holding)) << ReadFileBytes(Output());
+    kill(runner, SIGKILL);
+    EXPECT_EQ(ExitOf(runner), 128 + SIGKILL);
+    kill(-runner, SIGKILL); // its command, left behind
+    EXPECT_EQ(States(), m_holding);
+
+    const std::string dest = (Work() / "dest").string();
+    fs::create_directories(dest);
+    RecordingProgress progress;
+    const BackupResult result = Run(Definition("offline", {"USERS"}, CopyProcedure::ToDirectory, dest), progress);
+    EXPECT_EQ(result.outcome, BackupOutcome::Complete) << result.text;
+    EXPECT_TRUE(Contains(Joined(progress.lines),
+                         "state: recovered: the tablespace USERS was left in backup by the backup run of process " +
+                             std::to_string(runner) + ", which is gone; ended its backup"))
+        << Joined(progress.lines);
+    EXPECT_EQ(States(), AllOnline());
+}
+
+} // namespace
