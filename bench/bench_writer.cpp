@@ -133,10 +133,16 @@ void ScriptWriter(benchmark::State& state)
         state.SetIterationTime(oursTimes.back());
     }
     state.counters["bytes"] = static_cast<double>(bytes.size());
+    // raw_us is a mean, as the benchmark's own time is (scripts/bench.sh pairs
+    // the two); the ratios come from the medians.
+    double rawTotal = 0;
+    for (const double time : rawTimes)
+        rawTotal += time;
+    state.counters["raw_us"] = rawTimes.empty() ? 0 : 1e6 * rawTotal / static_cast<double>(rawTimes.size());
     const double writer = Median(oursTimes);
-    state.counters["writer_us"] = 1e6 * writer;
-    state.counters["raw_us"] = 1e6 * Median(rawTimes);
-    state.counters["raw_synced_us"] = 1e6 * Median(syncedTimes);
+    state.counters["writer_median_us"] = 1e6 * writer;
+    state.counters["raw_median_us"] = 1e6 * Median(rawTimes);
+    state.counters["raw_synced_median_us"] = 1e6 * Median(syncedTimes);
     state.counters["speed_vs_raw"] = writer > 0 ? Median(rawTimes) / writer : 0;
     state.counters["speed_vs_raw_synced"] = writer > 0 ? Median(syncedTimes) / writer : 0;
     std::error_code ignored;
