@@ -80,6 +80,16 @@ configure_file(${CMAKE_SOURCE_DIR}/resources/debian/changelog ${CMAKE_BINARY_DIR
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/doc/changelog.Debian.gz
   COMMAND gzip -9nf -k ${CMAKE_BINARY_DIR}/doc/changelog.Debian
   DEPENDS ${CMAKE_BINARY_DIR}/doc/changelog.Debian)
-add_custom_target(package_docs ALL DEPENDS ${CMAKE_BINARY_DIR}/doc/changelog.Debian.gz)
+# The scenario format's description, compressed as large documents are, and
+# the example scenarios the manual page points to.
+configure_file(${CMAKE_SOURCE_DIR}/docs/scenarios.md ${CMAKE_BINARY_DIR}/doc/scenarios.md COPYONLY)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/doc/scenarios.md.gz
+  COMMAND gzip -9nf -k ${CMAKE_BINARY_DIR}/doc/scenarios.md
+  DEPENDS ${CMAKE_BINARY_DIR}/doc/scenarios.md)
+add_custom_target(package_docs ALL
+  DEPENDS ${CMAKE_BINARY_DIR}/doc/changelog.Debian.gz ${CMAKE_BINARY_DIR}/doc/scenarios.md.gz)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/debian/copyright ${CMAKE_BINARY_DIR}/doc/changelog.Debian.gz
+  ${CMAKE_BINARY_DIR}/doc/scenarios.md.gz
   DESTINATION share/doc/sorv)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/scenarios/ DESTINATION share/doc/sorv/examples
+  FILES_MATCHING PATTERN "*.scn" PATTERN "*.transcript")

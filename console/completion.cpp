@@ -62,7 +62,16 @@ bool IsChoiceList(const std::string& value)
 bool IsFileName(const std::string& placeholder)
 {
     return placeholder == "FILE" || placeholder == "FOLDER" || placeholder == "PATH" || placeholder == "NEW" ||
-           placeholder == "DEVICE";
+           placeholder == "DEVICE" || placeholder == "OUT";
+}
+
+// "play FILE [--desktop ...]": the command takes a file name as a plain word.
+bool TakesPlainFile(const std::string& usage)
+{
+    std::istringstream words(usage);
+    std::string command, first;
+    words >> command >> first;
+    return IsFileName(first);
 }
 
 } // namespace
@@ -106,6 +115,8 @@ int Console::Complete(const std::vector<std::string>& words)
         } else if (option == options.end()) {
             for (const UsageOption& o : options)
                 offer(o.name);
+            if (TakesPlainFile(found->second.usage))
+                offer(kFileNames);
         } else if (IsChoiceList(option->value)) {
             std::ranges::for_each(Choices(option->value), offer);
         } else if (IsFileName(option->value)) {

@@ -2,8 +2,10 @@
 # Installs the console from build/ into a temporary prefix and runs the
 # installed programs as an ordinary user (nobody, when run as root) with a
 # home of its own: list the groups, add one with a dry run and for real,
-# write a backup script, run it when the console has the command; then
-# builds the Debian package and checks it with dpkg-deb and lintian.
+# write a backup script, run and verify it when the console has those
+# commands, check the graphical console when it was built, play the
+# installed example scenarios; then builds the Debian package and checks it
+# with dpkg-deb and lintian.
 # Expects a build in build/ (scripts/test.sh makes one); fails on any error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -65,16 +67,39 @@ expect "Backup script: $script" "$output"
 [ "$(stat -c %a "$user_home/.local/share/sorv")" = 700 ] || fail "the user's home is not the user's own"
 
 if console help run-backup >/dev/null 2>&1; then
-  usage="$(console help run-backup)"
-  step "running the backup script ($usage)"
-  if grep -q -- "--script" <<<"$usage"; then
-    console run-backup --script "$script" || fail "run-backup"
-  else
-    console run-backup "$script" || fail "run-backup"
+  step "running the backup script"
+  console run-backup --script "$script" >"$work/run" 2>&1 || { cat "$work/run" >&2; fail "run-backup"; }
+  run_folder="$(find "$work/backup" -mindepth 1 -maxdepth 1 -type d ! -name '*.incomplete' | head -n 1)"
+  [ -n "$run_folder" ] || { cat "$work/run" >&2; fail "run-backup left no complete run folder"; }
+  [ -n "$(ls "$user_home/.local/share/sorv/sysman/log/")" ] || fail "run-backup wrote no log below the user's home"
+  if console help verify-backup >/dev/null 2>&1; then
+    output="$(console verify-backup "$run_folder")" || { echo "$output" >&2; fail "verify-backup"; }
+    expect "The backup verifies" "$output"
   fi
 else
   step "this console has no run-backup command; the script is not run"
 fi
+
+# The graphical console, when it was built: its program, manual page,
+# desktop entry and icon.
+if [ -e "$prefix/bin/sorvgui" ]; then
+  step "the graphical console"
+  for file in share/man/man1/sorvgui.1.gz share/applications/sorvgui.desktop \
+              share/icons/hicolor/scalable/apps/sorvgui.svg share/bash-completion/completions/sorvgui; do
+    [ -e "$prefix/$file" ] || fail "the installation has no $file"
+  done
+  output="$("${as_user[@]}" env -i HOME="$user_home" PATH=/usr/bin:/bin "$prefix/bin/sorvgui" --version)"
+  expect "sorvgui " "$output"
+fi
+
+# The example scenarios drive every page through the installed templates.
+examples="$prefix/share/doc/sorv/examples"
+[ -n "$(ls "$examples"/*.scn 2>/dev/null)" ] || fail "no example scenarios installed"
+for scenario in "$examples"/*.scn; do
+  console play "$scenario" >"$work/transcript" 2>&1 || { cat "$work/transcript" >&2; fail "play $(basename "$scenario")"; }
+  cmp -s "$work/transcript" "${scenario%.scn}.transcript" ||
+    { diff "${scenario%.scn}.transcript" "$work/transcript" >&2 || true; fail "$(basename "$scenario") printed another transcript"; }
+done
 
 # Nothing may be written below the installation.
 if find "$prefix" -newer "$work/installed" -print | grep -q .; then
@@ -93,6 +118,7 @@ completion() { # completion WORD...: the candidates for the last word
 [ "$(completion drop-group --group "" | tr '\n' ' ')" = "1 2 3 4 " ] || fail "completion of group numbers"
 [ "$(completion backup --tablespace US)" = "USERS" ] || fail "completion of tablespace names"
 [ "$(completion rename-m)" = "rename-member" ] || fail "completion of commands"
+[ "$(completion add-group --member "$prefix/bin/sorvc")" = "$prefix/bin/sorvcon" ] || fail "completion of file names"
 
 step "manual pages"
 for page in "$prefix"/share/man/man1/*.1.gz; do

@@ -10,24 +10,31 @@ _sorvcon()
     local IFS=$'\n'
     local candidates
     candidates=$("${COMP_WORDS[0]}" complete "${COMP_WORDS[@]:1:COMP_CWORD}" 2>/dev/null) || return 0
+    local words=${candidates//'<files>'/}
+    COMPREPLY=($(compgen -W "$words" -- "$cur"))
     if [[ $candidates == *'<files>'* ]]; then
         compopt -o filenames 2>/dev/null
-        COMPREPLY=($(compgen -f -- "$cur"))
-    else
-        COMPREPLY=($(compgen -W "$candidates" -- "$cur"))
+        COMPREPLY+=($(compgen -f -- "$cur"))
     fi
 }
 
 _sorvgui()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
+    # "sorvgui play ..." takes the console's play options: ask sorvcon beside it.
+    if [[ ${COMP_WORDS[1]} == play && $COMP_CWORD -gt 1 ]]; then
+        local console=${COMP_WORDS[0]%gui}con
+        COMP_WORDS=("$console" "${COMP_WORDS[@]:1}")
+        _sorvcon
+        return
+    fi
     case $prev in
-        --instance | --scenario | --record)
+        --instance | --scenario | --record | --transcript)
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$cur"))
             ;;
         *)
-            COMPREPLY=($(compgen -W "--instance --scenario --record --trace --version" -- "$cur"))
+            COMPREPLY=($(compgen -W "--instance --record --scenario --transcript --trace --version play" -- "$cur"))
             ;;
     esac
 }

@@ -104,6 +104,8 @@ TEST_F(ConsoleTest, CompletionOffersCommandsOptionsAndWhatTheInstanceHolds)
              Case{.words = "backup --replace ''", .expected = "yes\nno\n"},
              Case{.words = "add-group --member red", .expected = "<files>\n"},
              Case{.words = "add-group --number ''", .expected = ""},
+             Case{.words = "play --d", .expected = "--desktop\n<files>\n"},
+             Case{.words = "play x.scn --desktop ''", .expected = "headless\ngui\n"},
              Case{.words = "no-such-command --group ''", .expected = ""},
          }) {
         const Outcome run = Console(std::string("complete ") + c.words);
