@@ -7,7 +7,9 @@
 // faster), and of the baseline that also syncs its output to the disk, as
 // the runner does before it calls a backup complete ("<case>-synced/base",
 // shown by scripts/bench.sh as a baseline of its own). SORV_BENCH_BACKUP_MIB sets the datafiles' total (1024 unless
-// set); SORV_BENCH_SMOKE runs each case once at 1 MiB.
+// set); SORV_BENCH_BACKUP_DIR the folder it works in (/tmp unless set: a
+// tmpfs there takes the disk out of the figures); SORV_BENCH_SMOKE runs each
+// case once at 1 MiB.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -52,8 +54,9 @@ struct Setup {
 
     Setup()
     {
-        char pattern[] = "/tmp/sorv-bench-backup-XXXXXX";
-        root = mkdtemp(pattern);
+        const char* folder = std::getenv("SORV_BENCH_BACKUP_DIR");
+        std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/sorv-bench-backup-XXXXXX";
+        root = mkdtemp(pattern.data());
         instanceFolder = (root / "DEMO").string();
         const auto instance = LumInstance::CreateDemo(instanceFolder, "DEMO");
         for (const LumInstance::Tablespace& tablespace : instance->Tablespaces())
