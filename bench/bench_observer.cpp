@@ -1,38 +1,18 @@
 // What watching the window model costs: one typed character on the group
-// page with no observer (the baseline) and with observers that mirror
-// every change, as a graphical desktop does.
+// page with n observers that see every change, as a graphical desktop's
+// mirror does. Baseline: the same character with nobody watching.
 //
-// Run: ZUNDER_HOME=build/home build/bench/bench_observer
+// Run: build/bench/bench_observer (scripts/bench.sh shows the ratios)
 
-#include <benchmark/benchmark.h>
-
-#include <unistd.h>
-
-#include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "kel/kelpropertysheet.h"
-#include "lumsql/comazses.h"
 #include "redolog/sorvrg.h"
 #include "toolkit/headless_desktop.h"
 
 namespace {
-
-struct Instance {
-    Instance()
-        : folder(std::filesystem::temp_directory_path() / ("sorv-bench-" + std::to_string(::getpid()))),
-          session(LumRepository::LoadFromHome(), LumInstance::CreateDemo((folder / "DEMO").string(), "DEMO"))
-    {
-    }
-    ~Instance()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    std::filesystem::path folder;
-    CoMazSes session;
-};
 
 // Counts the changes, as a mirror would look each one up.
 class CountingObserver : public WindowObserver {
@@ -47,19 +27,19 @@ public:
 };
 
 // One character typed into the file name field of group 1's page.
-void TypeACharacter(benchmark::State& state)
+void TypeACharacter(benchmark::State& state, long long observerCount)
 {
-    Instance instance;
+    const auto session = bench::Session(bench::Instance(4));
     HeadlessDesktop desktop;
     ScopedDesktop installed(desktop);
     SorvRedoLogGroup group;
-    group.Init("1", &instance.session, 0);
+    group.Init("1", session.get(), 0);
     KelSessPropertySheet sheet("Group 1", nullptr, 0);
     sheet.PrepareProperties(&group);
     desktop.Show(sheet);
     std::vector<std::unique_ptr<CountingObserver>> observers;
     std::vector<std::unique_ptr<ScopedWindowObserver>> watching;
-    for (int i = 0; i < state.range(0); ++i) {
+    for (long long i = 0; i < observerCount; ++i) {
         observers.push_back(std::make_unique<CountingObserver>());
         watching.push_back(std::make_unique<ScopedWindowObserver>(*observers.back()));
     }
@@ -79,8 +59,18 @@ void TypeACharacter(benchmark::State& state)
     watching.clear();
     desktop.Close(sheet);
 }
-BENCHMARK(TypeACharacter)->Arg(0)->Arg(1)->Arg(4);
+
+void Watched(benchmark::State& state, long long observers) { TypeACharacter(state, observers); }
+void Unwatched(benchmark::State& state, long long) { TypeACharacter(state, 0); }
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    bench::UseBuildHome(argv);
+    bench::Pair("TypeACharacter", Watched, Unwatched, {1, 4});
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -85,13 +85,15 @@ void GroupOurs(benchmark::State& state, long long n)
     const UserAction keystrokes[] = {UserAction::ReplaceText(kSizeField, "12"),
                                      UserAction::ReplaceText(kSizeField, "123")};
     size_t next = 0;
+    long long typed = 0;
     {
         const HeapWatch watch(state);
         for (auto _ : state) {
             desktop.Perform(keystrokes[next ^= 1]);
-            state.PauseTiming();
-            desktop.ClearTranscript(); // the headless desktop's record, not the console's
-            state.ResumeTiming();
+            // The headless desktop's record is the test's, not the console's:
+            // let go of it now and then, at a cost spread thin.
+            if (++typed % 4096 == 0)
+                desktop.ClearTranscript();
         }
     }
     if (group.GetSQLText().Find("member0.log") < 0)
@@ -142,13 +144,13 @@ void MemberOurs(benchmark::State& state, long long n)
     const UserAction keystrokes[] = {UserAction::ReplaceText(kMemberNameField, "renamed1.log"),
                                      UserAction::ReplaceText(kMemberNameField, "renamed12.log")};
     size_t next = 0;
+    long long typed = 0;
     {
         const HeapWatch watch(state);
         for (auto _ : state) {
             desktop.Perform(keystrokes[next ^= 1]);
-            state.PauseTiming();
-            desktop.ClearTranscript();
-            state.ResumeTiming();
+            if (++typed % 4096 == 0)
+                desktop.ClearTranscript();
         }
     }
     if (member.GetSQLText().Find("renamed") < 0)

@@ -9,6 +9,37 @@
 
 namespace {
 
+// A name on one line of a listing: a control character that a dictionary
+// written before names were checked may hold is shown as an escape.
+std::string OneLine(const std::string& name)
+{
+    std::string shown;
+    for (const char ch : name) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte >= 0x20 && byte != 0x7f) {
+            shown += ch;
+            continue;
+        }
+        static const char digits[] = "0123456789abcdef";
+        switch (ch) {
+        case '\t':
+            shown += "\\t";
+            break;
+        case '\n':
+            shown += "\\n";
+            break;
+        case '\r':
+            shown += "\\r";
+            break;
+        default:
+            shown += "\\x";
+            shown += digits[byte >> 4];
+            shown += digits[byte & 0xf];
+        }
+    }
+    return shown;
+}
+
 // Which backup run set a state, when one did.
 std::string ByProcess(long long process)
 {
@@ -102,7 +133,7 @@ int Console::Groups(CommandArguments& args)
     for (const LumInstance::LogGroup& group : instance.LogGroups()) {
         m_out << "  group " << group.number << "  size " << group.sizeKb << "K\n";
         for (const std::string& member : group.members)
-            m_out << "    " << member << '\n';
+            m_out << "    " << OneLine(member) << '\n';
     }
     return 0;
 }
@@ -116,9 +147,10 @@ int Console::Tablespaces(CommandArguments& args)
     m_out << "Tablespaces of " << instance.Name() << " (instance "
           << (state.open ? std::string("OPEN") : "CLOSED" + ByProcess(state.process)) << "):\n";
     for (const LumInstance::Tablespace& tablespace : instance.Tablespaces()) {
-        m_out << "  " << tablespace.name << "  " << tablespace.status << ByProcess(tablespace.statusProcess) << '\n';
+        m_out << "  " << OneLine(tablespace.name) << "  " << tablespace.status << ByProcess(tablespace.statusProcess)
+              << '\n';
         for (const std::string& datafile : tablespace.datafiles)
-            m_out << "    " << datafile << '\n';
+            m_out << "    " << OneLine(datafile) << '\n';
     }
     return 0;
 }

@@ -58,7 +58,10 @@ int Console::Play(CommandArguments& args)
 {
     const std::optional<std::string> file = args.Word();
     const std::string desktopName = args.Value("desktop").value_or("headless");
-    const std::optional<std::string> instanceFolder = args.Value("instance");
+    // The play's own --instance, or the console's when one was named before the command.
+    std::optional<std::string> instanceFolder = args.Value("instance");
+    if (!instanceFolder && m_instanceGiven)
+        instanceFolder = m_instanceFolder;
     const std::optional<std::string> transcriptFile = args.Value("transcript");
     if (const int bad = CheckArguments(args))
         return bad;
@@ -103,7 +106,9 @@ int Console::Play(CommandArguments& args)
         return console.Run(line);
     };
     ScenarioRunner runner(scenario, *driver, session, std::move(options));
-    const int status = runner.Run(m_err);
+    // What stopped the run is said after the transcript, where a person reads last.
+    std::ostringstream stopped;
+    const int status = runner.Run(stopped);
     if (transcriptFile) {
         std::ofstream out(*transcriptFile, std::ios::binary | std::ios::trunc);
         out << runner.Transcript();
@@ -112,7 +117,8 @@ int Console::Play(CommandArguments& args)
         if (status == 0)
             m_out << "The scenario " << *file << " passed; its transcript is in " << *transcriptFile << ".\n";
     } else {
-        m_out << runner.Transcript();
+        m_out << runner.Transcript() << std::flush;
     }
+    m_err << stopped.str();
     return status;
 }

@@ -77,6 +77,7 @@ int Console::Run(const std::vector<std::string>& args)
             if (!folder)
                 return Fail("The word " + args[i] + " was not understood. Type help for the commands.");
             m_instanceFolder = *folder;
+            m_instanceGiven = true;
         } else if (words.empty() && args[i] == "--trace") {
             // The launcher has already sent the trace to standard error.
         } else if (words.empty() && args[i] == "--version") {

@@ -85,6 +85,7 @@ private:
     TerminalDesktop m_desktop;
     ToolkitDesktop* m_previousDesktop;
     std::string m_instanceFolder;
+    bool m_instanceGiven = false; // named with --instance rather than the default
     const char* m_usage = "";
     std::unique_ptr<CoMazSes> m_session;
 };

@@ -81,7 +81,7 @@ public:
             throw JobCancelled("The run was cancelled while the command ran on '" + file.path + "'.");
         if (status != 0)
             throw JobError("The command " + m_words.front() + " failed on '" + file.path + "' with exit status " +
-                           std::to_string(status) + "; its output is in the log. The files before it were copied.");
+                           std::to_string(status) + "; its output is in the log.");
         m_context.progress.OnBytes(file.size);
         ManifestEntry entry{.tablespace = file.tablespace,
                             .source = file.path,

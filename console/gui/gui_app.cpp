@@ -95,6 +95,8 @@ public:
         if (!m_options.play.empty())
             return true; // played in OnRun, where the event loop runs
         auto* frame = new NavigatorFrame(m_desktop);
+        if (m_record.is_open())
+            frame->SetRecording([this](const std::string& line) { m_record << line << '\n' << std::flush; });
         frame->Show();
         const std::string folder =
             m_options.instance.empty() ? NavigatorFrame::DefaultInstanceFolder() : m_options.instance;

@@ -534,6 +534,29 @@ template <class Body> void NavigatorFrame::Run(Body&& body)
     m_desktop.Guarded([this] { Reload(); });
 }
 
+void NavigatorFrame::Started(const std::string& start)
+{
+    m_desktop.Recorder().Note(CString("start: " + start));
+    if (m_recording)
+        m_recording("start " + start);
+}
+
+namespace {
+
+// A file name as a scenario quotes it.
+std::string Quoted(const std::string& text)
+{
+    std::string quoted = "\"";
+    for (char ch : text) {
+        if (ch == '"' || ch == '\\')
+            quoted += '\\';
+        quoted += ch;
+    }
+    return quoted + "\"";
+}
+
+} // namespace
+
 KelFollowing NavigatorFrame::FollowCommits(KelObject& object)
 {
     // Apply commits with the sheet still open: the tree shows the result
@@ -557,6 +580,7 @@ void NavigatorFrame::Properties()
                 return;
             KelSessPropertySheet sheet(CString("Redo log group " + node.key), nullptr, 0);
             const KelFollowing following = FollowCommits(group);
+            Started("group " + node.key);
             sheet.DoProperties(&group);
         } else if (node.kind == NodeKind::Member) {
             SorvRedoLogMember member;
@@ -564,6 +588,7 @@ void NavigatorFrame::Properties()
                 return;
             KelSessPropertySheet sheet(CString("Redo log member " + node.key), nullptr, 0);
             const KelFollowing following = FollowCommits(member);
+            Started("member " + Quoted(node.key));
             sheet.DoProperties(&member);
         }
     });
@@ -576,6 +601,7 @@ void NavigatorFrame::NewGroup()
         if (!Check(group.Init(DruString(), m_session.get(), KelObject::kelInitCreate)))
             return;
         KelSessPropertySheet sheet("New redo log group", nullptr, 0);
+        Started("new group");
         sheet.DoProperties(&group);
     });
 }
@@ -603,6 +629,7 @@ void NavigatorFrame::AddMember()
         }
         KelSessPropertySheet sheet(CString(group.empty() ? "New redo log member" : "New member of group " + group),
                                    nullptr, 0);
+        Started(group.empty() ? "new member" : "new member in group " + group);
         sheet.DoProperties(&member);
     });
 }
@@ -622,15 +649,36 @@ void NavigatorFrame::Drop()
         return;
     const Node node = nodes.front();
     Run([&] {
+        // A scenario has no start for a drop: the recording gets the console's
+        // command with the answer given, in place of the question's actions.
+        WxDesktop::RecordHook recordAnswers = m_desktop.GetRecordHook();
+        m_desktop.SetRecordHook(nullptr);
+        struct Restore {
+            WxDesktop& desktop;
+            WxDesktop::RecordHook& hook;
+            ~Restore() { desktop.SetRecordHook(std::move(hook)); }
+        } restore{m_desktop, recordAnswers};
+        KelResult result;
+        std::string command;
         if (node.kind == NodeKind::Group) {
             SorvRedoLogGroup group;
-            if (Check(group.Init(DruString(node.key), m_session.get(), 0)))
-                Check(group.Drop());
+            if (!Check(group.Init(DruString(node.key), m_session.get(), 0)))
+                return;
+            result = group.Drop();
+            command = "drop-group --group " + node.key;
         } else if (node.kind == NodeKind::Member) {
             SorvRedoLogMember member;
-            if (Check(member.Init(DruString(node.key), m_session.get(), 0)))
-                Check(member.Drop());
+            if (!Check(member.Init(DruString(node.key), m_session.get(), 0)))
+                return;
+            result = member.Drop();
+            command = "drop-member --file " + Quoted(node.key);
+        } else {
+            return;
         }
+        const bool declined = result.GetCause() == KelResult::kelCauseNotConfirmed;
+        if (m_recording && (result.Succeeded() || declined))
+            m_recording("command " + command + (declined ? " --no" : " --yes"));
+        Check(result);
     });
 }
 
@@ -655,9 +703,16 @@ void NavigatorFrame::BackUp()
         SorvTablespace tablespace;
         if (!Check(tablespace.Init(DruString(names.empty() ? std::string() : names.front()), m_session.get(), 0)))
             return;
+        // The host keeps the tree's choice, as the console does.
+        for (const std::string& name : names)
+            tablespace.GetTsBackupList()->AddTail(DruString(name));
+        std::string start = "backup";
+        for (const std::string& name : names)
+            start += " " + name;
+        Started(start);
         // The wizard's tablespace page starts with the person's choice,
         // made on the page itself as a person would make it.
-        m_desktop.SetPageHook([&names](CPropertySheet&, CPropertyPage& page) {
+        m_desktop.SetPageHook([this, &names](CPropertySheet&, CPropertyPage& page) {
             if (page.GetDialogId() != 12556)
                 return;
             auto* available = page.GetDlgItemAs<CListBox>(sorvtsw::kAvailable);
@@ -668,7 +723,10 @@ void NavigatorFrame::BackUp()
                 const int place = available->FindStringExact(-1, CString(name));
                 if (place < 0)
                     continue;
+                // Recorded as the person's, so that a recording plays back alike.
+                m_desktop.Record(UserAction::SelectEntry(sorvtsw::kAvailable, place));
                 UserInput::Select(*available, place);
+                m_desktop.Record(UserAction::ClickOn(sorvtsw::kAdd));
                 UserInput::Click(*add);
             }
         });

@@ -5,6 +5,7 @@
 // pages on the selected object. After every command the tree shows the
 // instance as it now is, keeping the person's place.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,11 @@ public:
     void Drop();
     void BackUp();
 
+    // Receives a scenario line for each command the person starts (the
+    // pages' own actions are the desktop's to record).
+    using Recording = std::function<void(const std::string& line)>;
+    void SetRecording(Recording recording) { m_recording = std::move(recording); }
+
     // The objects selected now, in tree order.
     std::vector<Node> Selection() const;
     // Selects the item of kind and key (filling the tree down to it), or
@@ -80,6 +86,8 @@ private:
     template <class Body> void Run(Body&& body);
     // Follows an object whose sheet is open, so the tree shows each commit.
     KelFollowing FollowCommits(KelObject& object);
+    // A command's start, in the desktop's transcript and the recording.
+    void Started(const std::string& start);
     void OpenFolderDialog();
     void ShowAbout();
 
@@ -93,4 +101,5 @@ private:
     std::unique_ptr<wxFileHistory> m_recent;
     size_t m_journalShown = 0;
     bool m_filling = false;
+    Recording m_recording;
 };

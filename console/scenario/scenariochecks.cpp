@@ -1,6 +1,5 @@
 #include "console/scenario/scenariochecks.h"
 
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include <sstream>
 #include <utility>
 
+#include "console/lazydigest.h"
 #include "console/scenario/scenariocontrols.h"
 #include "dru/drustring.h"
 #include "lumsql/luminstance.h"
@@ -168,16 +168,7 @@ std::optional<std::vector<std::string>> FileLines(const std::string& path, std::
     return lines;
 }
 
-std::string Sha256(const std::string& bytes)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
-    std::ostringstream hex;
-    for (unsigned int i = 0; i < size; ++i)
-        hex << std::hex << std::setw(2) << std::setfill('0') << static_cast<int>(digest[i]);
-    return hex.str();
-}
+std::string Sha256(const std::string& bytes) { return Sha256Hex(bytes); }
 
 std::optional<std::string> CheckFile(const ScenarioCheck& check)
 {

@@ -37,7 +37,8 @@ void RefuseDictionary(sqlite3* db, const std::string& path, const std::string& w
              ". Try again; if it keeps failing, check the disk that holds the instance folder.");
     }
     Fail("The dictionary '" + path + "' cannot be used: " + what +
-         ". Restore it from a copy, or create a new instance with: sorvcon --instance <folder> init-demo.");
+         ". Restore it from a copy, or create a new instance in an empty folder with: sorvcon --instance <folder> "
+         "init-demo.");
 }
 
 } // namespace lumdb

@@ -323,7 +323,22 @@ private:
                                        std::to_string(m_current.parameterCount) + " but not parameter " +
                                        std::to_string(index) + "; number the placeholders from 1 without gaps");
         }
+        if (m_current.kind == LumEntryKind::Query)
+            m_current.boundSql = BoundSql(m_current.text);
         m_entries.emplace(m_current.key, std::move(m_current));
+    }
+
+    // The query's SQL is the same whatever values are bound, so it is made once.
+    static std::string BoundSql(std::string_view text)
+    {
+        std::string sql;
+        for (const Piece& piece : SplitChecked(text)) {
+            if (piece.isPlaceholder)
+                sql.append("?").append(std::to_string(piece.placeholder.index));
+            else
+                sql += piece.plain;
+        }
+        return sql;
     }
 
     std::string m_path;
@@ -466,23 +481,18 @@ LumBoundQuery LumRepository::Bind(const CString& key, const LumParamSet* in) con
     const LumRepositoryEntry& entry = Require(Find(key), key, m_path, LumEntryKind::Query);
     CheckCount(entry, in);
     LumBoundQuery query;
+    query.sql = entry.boundSql;
     query.values.resize(static_cast<size_t>(entry.parameterCount));
-    for (const Piece& piece : SplitChecked(entry.text)) {
-        if (!piece.isPlaceholder) {
-            query.sql += piece.plain;
-            continue;
-        }
-        const int index = piece.placeholder.index;
+    for (const LumPlaceholder& placeholder : entry.placeholders) {
+        const int index = placeholder.index;
         const std::string& value = in->GetItem(index - 1).str();
         LumBoundQuery::Value& bound = query.values[static_cast<size_t>(index - 1)];
-        if (piece.placeholder.type == LumParamType::Number) {
+        if (placeholder.type == LumParamType::Number) {
             bound.isNumber = true;
             bound.number = CheckedNumber(entry, index, value);
         } else {
             bound.text = value;
         }
-        query.sql += '?';
-        query.sql += std::to_string(index);
     }
     return query;
 }

@@ -39,6 +39,7 @@ struct LumRepositoryEntry {
     std::string text;                         // as written in the file
     std::vector<LumPlaceholder> placeholders; // in order of appearance
     int parameterCount = 0;                   // highest index used
+    std::string boundSql;                     // a query's text with ?N for {N:...}, made once at load
 };
 
 // A query ready to run: SQL with ?1, ?2 ... and the values to bind (texts;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <string>
 
@@ -113,7 +114,8 @@ BOOL CReplacementFile::OpenDirect(CFileException* error)
 // stood there before or a link someone put in its place.
 BOOL CReplacementFile::OpenBeside(CFileException* error)
 {
-    static unsigned attempts = 0;
+    // Shared by every replacement of the process, whichever thread makes it.
+    static std::atomic<unsigned> attempts{0};
     for (int tries = 0; tries < 100; ++tries) {
         m_temporary = TemporaryBeside(m_target, ++attempts);
         CFileException failure;

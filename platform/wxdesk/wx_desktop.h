@@ -72,6 +72,7 @@ public:
     // Called with every action the person takes (the --record file).
     using RecordHook = std::function<void(const UserAction&)>;
     void SetRecordHook(RecordHook hook) { m_recordHook = std::move(hook); }
+    RecordHook GetRecordHook() const { return m_recordHook; }
 
 private:
     SheetDialog* DialogOf(const CPropertySheet& sheet) const;

@@ -94,6 +94,39 @@ TEST_F(ConsoleBackupTest, AnExistingScriptIsReplacedOnlyWhenTold)
     EXPECT_NO_THROW(ReadBackupScript(ReadFileBytes(path)));
 }
 
+// A script far longer than the pieces the writer hands on: every line
+// still reads whole and renders back to the same bytes.
+TEST(ConsoleBigBackupTest, AScriptOfThousandsOfDatafilesReadsWhole)
+{
+    const TempDir folder;
+    const TempDir scripts;
+    LumDemoShape shape;
+    shape.tablespaces = 100;
+    shape.datafilesPerTablespace = 50;
+    const std::shared_ptr<LumInstance> instance = LumInstance::CreateDemo((folder / "BIG").string(), "BIG", shape);
+    const std::vector<LumInstance::Tablespace> tablespaces = instance->Tablespaces();
+    const std::string path = (scripts / "big.bdf").string();
+    std::vector<std::string> args = {"--instance", instance->Folder(), "backup", "--directory", "/save", "--script", path};
+    for (const LumInstance::Tablespace& tablespace : tablespaces)
+        args.insert(args.end(), {"--tablespace", tablespace.name});
+    std::istringstream in;
+    std::ostringstream out, err;
+    ASSERT_EQ(Console(in, out, err, false).Run(args), 0) << err.str();
+
+    const std::string bytes = ReadFileBytes(path);
+    ASSERT_GT(bytes.size(), BackupScriptText::kChunkBytes);
+    const BackupDefinition script = ReadBackupScript(bytes);
+    EXPECT_EQ(RenderBackupScript(script), bytes);
+    ASSERT_EQ(script.tablespaces.size(), tablespaces.size());
+    size_t file = 0;
+    for (size_t at = 0; at < tablespaces.size(); ++at) {
+        EXPECT_EQ(script.tablespaces[at], tablespaces[at].name);
+        ASSERT_EQ(script.fileCounts[at], static_cast<int>(tablespaces[at].datafiles.size()));
+        for (const std::string& datafile : tablespaces[at].datafiles)
+            EXPECT_EQ(script.datafiles.at(file++), datafile);
+    }
+}
+
 TEST_F(ConsoleBackupTest, WrongOptionsAreRefusedBeforeTheWizardRuns)
 {
     const std::string path = (scripts / "never.bdf").string();

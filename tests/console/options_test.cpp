@@ -1,6 +1,8 @@
 // Each word of a command line is read once, as what it looks like, and
 // every name meets the same rule whichever command it enters by.
 
+#include <sqlite3.h>
+
 #include "console/console_fixture.h"
 
 namespace {
@@ -100,6 +102,20 @@ TEST_F(OptionsTest, GroupNumbersTheObjectsCannotHoldAreRefusedAndTheNextNumberSt
     EXPECT_EQ(next.status, 0) << next.output;
     EXPECT_NE(next.output.find("group 4  size 0K\n    next.log"), std::string::npos) << next.output;
     EXPECT_NE(next.output.find("group 2147483647  size 0K\n    top.log"), std::string::npos) << next.output;
+}
+
+TEST_F(OptionsTest, ANameAnOlderDictionaryHoldsIsListedOnOneLine)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder / "i" / "dictionary.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "UPDATE log_member SET file_name = 'two' || char(10) || 'lines' || char(27) || '.log' "
+                           "WHERE file_name = 'redo01a.log'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const Outcome groups = Console("groups");
+    EXPECT_NE(groups.output.find("\n    two\\nlines\\x1b.log\n    redo01b.log\n"), std::string::npos) << groups.output;
 }
 
 TEST_F(OptionsTest, ANewInstanceNameIsOneLineToo)

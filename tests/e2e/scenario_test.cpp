@@ -88,6 +88,7 @@ protected:
     int Play(const std::string& text)
     {
         scenario = ParseScenario(text, "t.scn", {{"SCRATCH", Scratch()}});
+        HeadlessScenarioDriver driver; // a desktop of its own for each run
         ScenarioRunner runner(scenario, driver, session, {{{"SCRATCH", Scratch()}}, {}});
         std::ostringstream err;
         const int status = runner.Run(err);
@@ -108,7 +109,6 @@ protected:
 
     DemoInstance demo;
     RecordingSession session{demo.repository(), demo.instance()};
-    HeadlessScenarioDriver driver;
     Scenario scenario;
     std::string errors;
     std::string transcript;
@@ -182,6 +182,44 @@ TEST_F(ScenarioRun, WhatCannotBeDoneAsWrittenStopsTheRunWithTheReason)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(Play(c.text), c.status);
         EXPECT_EQ(errors, c.error);
+    }
+}
+
+TEST_F(ScenarioRun, ChecksOfMessagesFilesAndTheInstanceSayWhatTheySaw)
+{
+    {
+        std::ofstream known(Scratch() + "/abc.txt", std::ios::binary);
+        known << "abc";
+    }
+    const std::string run = std::string(kToPage5) + "press Finish\n";
+    struct Case {
+        std::string checks;
+        std::string error; // empty: every check holds
+    };
+    const Case cases[] = {
+        {"expect message \"The backup script was written. The job system can now run it to back up the chosen "
+         "tablespaces.\"\nanswer ok\nexpect no message\n",
+         ""},
+        {"expect message 3000\n", "t.scn:11: expected the message QRB 3000 \"No tablespace is chosen"},
+        {"answer ok\nexpect tablespaces SYSTEM USERS TOOLS INDX\nexpect statements 0\n", ""},
+        {"answer ok\nexpect tablespaces USERS\n",
+         "t.scn:12: expected the tablespaces USERS, seen SYSTEM USERS TOOLS INDX"},
+        {"answer ok\nexpect file \"${SCRATCH}/abc.txt\" sha256 "
+         "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD\n",
+         ""},
+        {"answer ok\nexpect file \"${SCRATCH}/abc.txt\" sha256 " + std::string(64, '0') + "\n",
+         "t.scn:12: expected the SHA-256 of \""},
+        {"answer ok\nexpect file \"${SCRATCH}/missing\" lines 1\n", "cannot be read"},
+        {"answer ok\nexpect \"Add\" enabled\n", "t.scn:12: no page is in front to check"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.checks);
+        std::filesystem::remove(Scratch() + "/a.bdf");
+        const int status = Play(run + c.checks);
+        EXPECT_EQ(status, c.error.empty() ? 0 : c.error.find("no page") != std::string::npos ? 2 : 1) << errors;
+        if (!c.error.empty()) {
+            EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
+        }
     }
 }
 

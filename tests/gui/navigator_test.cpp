@@ -1,11 +1,15 @@
 // The navigator window: its keys open the module's pages and questions on
 // the selected object, and the tree follows what was changed.
 
+#include <sstream>
+
 #include <wx/app.h>
 #include <wx/listbox.h>
 #include <wx/treectrl.h>
 
 #include "console/gui/navigator.h"
+#include "console/scenario/headlessdriver.h"
+#include "console/scenario/scenariorunner.h"
 #include "gui/gui_fixture.h"
 #include "toolkit/controls.h"
 #include "wxdesk/wx_page.h"
@@ -99,6 +103,50 @@ TEST_F(NavigatorTest, TreeFollowsAnApplyWhileTheSheetStaysOpen)
                  [this] { return desktop.FrontSheet() && frame->Select(Kind::Member, "/redo/g1c.log"); });
     driver.Press(Button::Cancel);
     driver.RunUntilDone();
+}
+
+// The lines of a transcript that the desktop showed or the person did.
+std::vector<std::string> DesktopLines(const std::string& transcript)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(transcript);
+    for (std::string line; std::getline(in, line);) {
+        for (const char* kind : {"start:", "action:", "preview:", "page ", "message", "wizard buttons:"}) {
+            if (line.rfind(kind, 0) == 0)
+                lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+TEST_F(NavigatorTest, ARecordedSessionPlaysBackToTheSameTranscript)
+{
+    std::string recorded;
+    frame->SetRecording([&](const std::string& line) { recorded += line + "\n"; });
+    desktop.SetRecordHook([&](const UserAction& action) { recorded += action.Describe() + "\n"; });
+    Choose(Kind::Group, "1");
+    driver.Key("Return");
+    driver.OnPage(12553);
+    driver.Type(12533, "redo01c.log");
+    driver.Click(12534);
+    driver.Press(Button::OK);
+    Choose(Kind::Tablespace, "TOOLS");
+    driver.Key("ctrl+b");
+    driver.OnPage(12555);
+    driver.Press(Button::Next);
+    driver.OnPage(12556);
+    driver.Press(Button::Cancel);
+    driver.RunUntilDone();
+    ASSERT_EQ(driver.Failure(), "");
+
+    DemoInstance fresh;
+    const Scenario scenario = ParseScenario(recorded, "recorded.scn", {});
+    RecordingSession played(fresh.repository(), fresh.instance());
+    HeadlessScenarioDriver headless;
+    ScenarioRunner runner(scenario, headless, played, {});
+    std::ostringstream errors;
+    ASSERT_EQ(runner.Run(errors), 0) << errors.str() << "\n" << recorded;
+    EXPECT_EQ(DesktopLines(runner.Transcript()), DesktopLines(desktop.Recorder().Text())) << recorded;
 }
 
 TEST_F(NavigatorTest, BackUpStartsTheWizardWithTheSelectedTablespacesChosen)

@@ -4,7 +4,6 @@
 // backup.
 
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,26 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A small file system of its own, mounted for one test (root only).
-class SmallFileSystem {
-public:
-    SmallFileSystem(const fs::path& where, const char* options) : m_where(where)
-    {
-        fs::create_directories(where);
-        m_mounted = mount("sorv-test", where.c_str(), "tmpfs", 0, options) == 0;
-    }
-    ~SmallFileSystem()
-    {
-        if (m_mounted)
-            umount2(m_where.c_str(), MNT_DETACH);
-    }
-    bool Mounted() const { return m_mounted; }
-
-private:
-    fs::path m_where;
-    bool m_mounted = false;
-};
 
 class FaultTest : public JobTest {
 protected:
@@ -83,6 +62,16 @@ TEST_F(FaultTest, ADiskThatFillsInTheMiddleOfAFile)
     const SmallFileSystem mounted(small, "size=4m");
     if (!mounted.Mounted())
         GTEST_SKIP() << "this system refused to mount a tmpfs (" << std::strerror(errno) << ")";
+    {
+        // Seven files of 1.5 MiB do not fit: refused before anything changes.
+        RecordingProgress progress;
+        const BackupResult refused = Run(
+            Definition("down", {"SYSTEM", "USERS", "TOOLS", "INDX"}, CopyProcedure::ToDirectory, small.string()),
+            progress);
+        EXPECT_EQ(refused.outcome, BackupOutcome::Refused);
+        EXPECT_TRUE(Contains(refused.text, "bytes free, but the backup needs")) << refused.text;
+        EXPECT_TRUE(fs::is_empty(small));
+    }
     RecordingProgress progress;
     // Something else takes the space after the checks, before the copy.
     progress.onPlan = [&] { WriteFileBytes(small / "other", std::string(3 * 1024 * 1024, 'o')); };
@@ -176,6 +165,15 @@ TEST_F(FaultTest, ACommandThatFailsOnItsSecondFile)
         Run(Definition("down", {"SYSTEM", "USERS"}, CopyProcedure::UsingCommand, program + " %s"), progress);
     ExpectFailed(result, "failed on '" + InstanceFolder() + "/datafiles/system02.dbf' with exit status 3", 1);
     EXPECT_TRUE(Contains(ReadFileBytes(result.log), "command output: no room for " + InstanceFolder()));
+}
+
+TEST_F(FaultTest, ACommandThatTakesTooLongIsStopped)
+{
+    RecordingProgress progress;
+    const BackupResult result =
+        Run(WriteScript(Definition("online", {"USERS"}, CopyProcedure::UsingCommand, "sh -c {sleep 30} sh %s")),
+            progress, false, false, /*timeoutSeconds=*/1);
+    ExpectFailed(result, "did not finish on '" + InstanceFolder() + "/datafiles/users01.dbf' within 1 seconds", 0);
 }
 
 TEST_F(FaultTest, ACommandIsNeverReadByAShell)

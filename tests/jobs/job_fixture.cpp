@@ -1,5 +1,8 @@
 #include "tests/jobs/job_fixture.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -8,6 +11,8 @@
 
 #include "lumsql/datafilecontent.h"
 #include "lumsql/luminstance.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -66,15 +71,15 @@ std::string JobTest::WriteScript(const BackupDefinition& definition, const std::
 }
 
 BackupResult JobTest::Run(const std::string& script, RecordingProgress& progress, bool verify, bool dryRun,
-                          const std::string& instanceFolder)
+                          int timeoutSeconds)
 {
     BackupRunOptions options;
     options.script = script;
-    options.instanceFolder = instanceFolder.empty() ? InstanceFolder() : instanceFolder;
+    options.instanceFolder = InstanceFolder();
     options.logFolder = LogFolder();
     options.verify = verify;
     options.dryRun = dryRun;
-    options.commandTimeoutSeconds = 20;
+    options.commandTimeoutSeconds = timeoutSeconds;
     progress.instanceFolder = options.instanceFolder;
     BackupCancel cancel{false};
     return RunBackupScript(options, progress, cancel);
@@ -102,6 +107,49 @@ std::vector<std::string> JobTest::RunFolders(const std::string& dest) const
         folders.push_back(entry.path().filename().string());
     std::sort(folders.begin(), folders.end());
     return folders;
+}
+
+SmallFileSystem::SmallFileSystem(const fs::path& where, const char* options) : m_where(where)
+{
+    fs::create_directories(where);
+    m_mounted = mount("sorv-test", where.c_str(), "tmpfs", 0, options) == 0;
+}
+
+SmallFileSystem::~SmallFileSystem()
+{
+    if (m_mounted)
+        umount2(m_where.c_str(), MNT_DETACH);
+}
+
+pid_t StartConsole(const std::vector<std::string>& args, const std::string& output)
+{
+    const std::string program = std::string(std::getenv("ZUNDER_HOME")) + "/bin/sorvcon";
+    std::vector<std::string> words = {program};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    pid_t child = -1;
+    EXPECT_EQ(posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return child;
+}
+
+int ExitOf(pid_t child)
+{
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 std::string Joined(const std::vector<std::string>& lines)

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,7 +53,7 @@ protected:
                                 CopyProcedure procedure, const std::string& destination);
     std::string WriteScript(const BackupDefinition& definition, const std::string& name = "job.bdf");
     BackupResult Run(const std::string& script, RecordingProgress& progress, bool verify = false,
-                     bool dryRun = false, const std::string& instanceFolder = {});
+                     bool dryRun = false, int timeoutSeconds = 20);
     BackupResult Run(const BackupDefinition& definition, RecordingProgress& progress, bool verify = false);
 
 public:
@@ -68,6 +71,24 @@ private:
     DemoInstance m_demo;
     TempDir m_work;
 };
+
+// A small file system of its own, mounted for one test (root only).
+class SmallFileSystem {
+public:
+    SmallFileSystem(const std::filesystem::path& where, const char* options);
+    ~SmallFileSystem();
+    bool Mounted() const { return m_mounted; }
+
+private:
+    std::filesystem::path m_where;
+    bool m_mounted = false;
+};
+
+// Starts the console program as shipped with these arguments, in a process
+// group of its own, its standard output and error in the file output.
+pid_t StartConsole(const std::vector<std::string>& args, const std::string& output);
+// Its exit status, or 128 + the signal that ended it.
+int ExitOf(pid_t child);
 
 std::string Joined(const std::vector<std::string>& lines);
 bool Contains(const std::string& text, const std::string& part);

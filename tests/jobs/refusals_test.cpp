@@ -4,7 +4,12 @@
 // says what is wrong, exits 1 and leaves the instance and the destination
 // as they were.
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <optional>
 
 #include <filesystem>
 
@@ -140,6 +145,29 @@ TEST_F(RefusalTest, ASecondRunWhileOneHoldsTheLockIsRefused)
     ExpectRefused(Run(Definition("online", {"USERS"}, CopyProcedure::ToDirectory, dest), progress), progress,
                   "Another backup of this instance is running");
     EXPECT_TRUE(RunFolders(dest).empty());
+}
+
+TEST_F(RefusalTest, AnUnwritableDestinationIsRefusedBeforeAnyStateChanges)
+{
+    // Root writes through a folder's permissions, so a read-only file system stands in for them.
+    const fs::path closed = Work() / "closed";
+    std::optional<SmallFileSystem> mounted;
+    if (geteuid() == 0) {
+        mounted.emplace(closed, "size=1m");
+        if (!mounted->Mounted())
+            GTEST_SKIP() << "this system refused to mount a tmpfs (" << std::strerror(errno) << ")";
+        ASSERT_EQ(mount(nullptr, closed.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+    } else {
+        fs::create_directories(closed);
+        fs::permissions(closed, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    for (const CopyProcedure procedure : {CopyProcedure::ToDirectory, CopyProcedure::ToTape}) {
+        RecordingProgress progress;
+        const std::string where = procedure == CopyProcedure::ToTape ? (closed / "tape.tar").string() : closed.string();
+        ExpectRefused(Run(Definition("online", {"USERS"}, procedure, where), progress), progress,
+                      procedure == CopyProcedure::ToTape ? "is missing or closed to writing" : "is closed to writing");
+    }
+    EXPECT_TRUE(fs::is_empty(closed));
 }
 
 TEST_F(RefusalTest, AMissingDatafileIsRefusedBeforeAnyStateChanges)

@@ -2,20 +2,14 @@
 // would: Ctrl-C in the middle of a run puts every state back; a runner
 // killed outright leaves its states, and the next run puts them back.
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
 #include "tests/jobs/job_fixture.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -23,28 +17,9 @@ namespace {
 
 class SignalTest : public JobTest {
 protected:
-    // Starts sorvcon run-backup in a process group of its own, its output in a file.
     pid_t StartRunner(const std::string& script)
     {
-        const std::string program = std::string(std::getenv("ZUNDER_HOME")) + "/bin/sorvcon";
-        std::vector<std::string> words = {program, "--instance", InstanceFolder(), "run-backup", "--script", script};
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, Output().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        pid_t child = -1;
-        EXPECT_EQ(posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-        return child;
+        return StartConsole({"--instance", InstanceFolder(), "run-backup", "--script", script}, Output());
     }
 
     std::string Output() const { return (Work() / "runner.out").string(); }
@@ -68,13 +43,6 @@ protected:
                            "slow.bdf");
     }
 
-    static int Exited(pid_t child)
-    {
-        int status = 0;
-        waitpid(child, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
     const std::string m_holding = "OPEN SYSTEM:ONLINE USERS:BACKUP TOOLS:ONLINE INDX:ONLINE";
 };
 
@@ -84,7 +52,7 @@ TEST_F(SignalTest, CtrlCInTheMiddleOfARunPutsEveryStateBack)
     ASSERT_TRUE(WaitForStates(m_holding)) << ReadFileBytes(Output());
     // The terminal sends Ctrl-C to the whole foreground group: the runner and its command.
     kill(-runner, SIGINT);
-    EXPECT_EQ(Exited(runner), 2);
+    EXPECT_EQ(ExitOf(runner), 2);
     const std::string output = ReadFileBytes(Output());
     EXPECT_TRUE(Contains(output, "state: ended the backup of the tablespace USERS")) << output;
     EXPECT_TRUE(Contains(output, "result: failed: The run was cancelled while the command ran on")) << output;
@@ -97,7 +65,7 @@ TEST_F(SignalTest, ARunnerKilledOutrightHasItsStatesPutBackByTheNextRun)
     const pid_t runner = StartRunner(SlowScript());
     ASSERT_TRUE(WaitForStates(m_holding)) << ReadFileBytes(Output());
     kill(runner, SIGKILL);
-    EXPECT_EQ(Exited(runner), 128 + SIGKILL);
+    EXPECT_EQ(ExitOf(runner), 128 + SIGKILL);
     kill(-runner, SIGKILL); // its command, left behind
     EXPECT_EQ(States(), m_holding);
 

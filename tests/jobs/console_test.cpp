@@ -1,0 +1,62 @@
+// The runner's commands in the console program as shipped: what a person
+// types, the status it ends with, and what verify-backup says later.
+
+#include <filesystem>
+
+#include "tests/jobs/job_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ConsoleRunTest : public JobTest {
+protected:
+    int Console(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> words = {"--instance", InstanceFolder()};
+        words.insert(words.end(), args.begin(), args.end());
+        const int status = ExitOf(StartConsole(words, Output()));
+        m_output = ReadFileBytes(Output());
+        return status;
+    }
+    std::string Output() const { return (Work() / "console.out").string(); }
+    const std::string& Said() const { return m_output; }
+
+private:
+    std::string m_output;
+};
+
+TEST_F(ConsoleRunTest, WriteAndRunInOneGoThenVerifyLater)
+{
+    const std::string dest = (Work() / "dest").string();
+    fs::create_directories(dest);
+    const std::string script = (Work() / "users.bdf").string();
+    EXPECT_EQ(Console({"backup", "--mode", "up-offline", "--tablespace", "USERS", "--directory", dest, "--script",
+                       script, "--run"}),
+              0)
+        << Said();
+    EXPECT_TRUE(Contains(Said(), "Backup script: " + script)) << Said();
+    EXPECT_TRUE(Contains(Said(), "result: complete: 1 files")) << Said();
+    EXPECT_TRUE(Contains(Said(), "Log: ")) << Said();
+    ASSERT_EQ(RunFolders(dest).size(), 1u);
+    const std::string folder = dest + "/" + RunFolders(dest).front();
+
+    EXPECT_EQ(Console({"verify-backup", folder}), 0) << Said();
+    EXPECT_TRUE(Contains(Said(), "The backup verifies: 1 files, " + std::to_string(kDatafileBytes) + " bytes"));
+
+    // A copy that changed afterwards is found, file by file.
+    WriteFileBytes(fs::path(folder) / "USERS" / "users01.dbf", "damaged");
+    EXPECT_EQ(Console({"verify-backup", folder}), 1);
+    EXPECT_TRUE(Contains(Said(), "'USERS/users01.dbf' in the folder " + folder + " differs from the manifest"))
+        << Said();
+
+    EXPECT_EQ(Console({"run-backup", "--script", script, "--dry-run"}), 0) << Said();
+    EXPECT_TRUE(Contains(Said(), "dry run: the script can be run; nothing was changed"));
+    EXPECT_EQ(Console({"run-backup", "--script", (Work() / "missing.bdf").string()}), 1);
+    EXPECT_TRUE(Contains(Said(), "missing.bdf' cannot be read: No such file or directory")) << Said();
+    EXPECT_EQ(Console({"run-backup"}), 1);
+    EXPECT_TRUE(Contains(Said(), "Give the script to run with --script FILE")) << Said();
+    EXPECT_EQ(Console({"verify-backup", folder, "--tape", "/dev/null"}), 1);
+}
+
+} // namespace
