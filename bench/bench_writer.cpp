@@ -161,6 +161,17 @@ void RenderScript(benchmark::State& state)
 }
 BENCHMARK(RenderScript)->RangeMultiplier(10)->Range(10, 100000)->Unit(benchmark::kMicrosecond);
 
+// The job runner's reading of the same script: every line through the Tcl
+// list parser, linear in the script's length.
+void ReadScript(benchmark::State& state)
+{
+    const std::string bytes = RenderBackupScript(Definition(static_cast<int>(state.range(0))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadBackupScript(bytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(ReadScript)->RangeMultiplier(10)->Range(10, 100000)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK_MAIN();
