@@ -1,12 +1,14 @@
 // Cold start: the console listing the redo log groups of an instance, as a
 // new process each time, against the sqlite3 command-line program running
-// one query on the same dictionary file.
+// one query on the same dictionary file, the two taking turns.
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -34,25 +36,33 @@ bool Run(const std::vector<std::string>& words)
     return spawned == 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void Loop(benchmark::State& state, const std::vector<std::string>& words)
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The two programs take turns, so that both meet the same machine; the
+// figure is the console's, the sqlite3 program's time is the raw_us counter.
+void ColdStart(benchmark::State& state, long long n)
 {
+    const auto instance = bench::Instance(n);
+    const std::vector<std::string> ours = {std::string(SORV_BENCH_HOME) + "/bin/sorvcon", "--instance",
+                                           instance->Folder(), "groups"};
+    const std::vector<std::string> base = {"/usr/bin/sqlite3", bench::DictionaryPath(*instance), "SELECT 1"};
+    Clock::duration baseTime{};
     for (auto _ : state) {
-        if (!Run(words)) {
-            state.SkipWithError(("'" + words[0] + "' did not run").c_str());
+        const auto start = Clock::now();
+        const bool baseRan = Run(base);
+        const auto between = Clock::now();
+        const bool oursRan = Run(ours);
+        const auto end = Clock::now();
+        if (!baseRan || !oursRan) {
+            state.SkipWithError(baseRan ? "the console did not run" : "/usr/bin/sqlite3 did not run");
             break;
         }
+        baseTime += between - start;
+        state.SetIterationTime(Seconds(end - between));
     }
-}
-
-void Ours(benchmark::State& state, long long n)
-{
-    const std::string folder = bench::Instance(n)->Folder();
-    Loop(state, {std::string(SORV_BENCH_HOME) + "/bin/sorvcon", "--instance", folder, "groups"});
-}
-
-void Base(benchmark::State& state, long long n)
-{
-    Loop(state, {"/usr/bin/sqlite3", bench::DictionaryPath(*bench::Instance(n)), "SELECT 1"});
+    state.counters["raw_us"] = 1e6 * Seconds(baseTime) / static_cast<double>(std::max<long long>(state.iterations(), 1));
 }
 
 } // namespace
@@ -60,7 +70,10 @@ void Base(benchmark::State& state, long long n)
 int main(int argc, char** argv)
 {
     bench::UseBuildHome(argv);
-    bench::Pair("ColdStart", Ours, Base, {10});
+    auto* coldStart = benchmark::RegisterBenchmark("ColdStart/10", [](benchmark::State& state) { ColdStart(state, 10); });
+    coldStart->UseManualTime()->Unit(benchmark::kMicrosecond);
+    if (bench::Smoke())
+        coldStart->Iterations(1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

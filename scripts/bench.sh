@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and runs every benchmark program under bench/, then
 # prints one table: each case at each size, our time beside its baseline's
-# from the same run, and the ratio ours / baseline (below 1: faster than the
-# baseline). Each figure is the median of three repetitions.
+# from the same run, the ratio ours / baseline (below 1: faster than the
+# baseline) and, where a program records it, its peak memory after that size
+# (sizes run from small to large). Each figure is the median of three
+# repetitions.
 #
 #   scripts/bench.sh                   Release build in build-bench/, full run
 #   scripts/bench.sh --build DIR       use (and build) that build folder
@@ -77,6 +79,7 @@ awk -F, '
       key = part[1] SUBSEP part[3]
       if (!(key in seen)) { seen[key] = 1; order[++count] = key }
       value[key, part[2]] = time
+      if (part[2] == "ours" && column["peak MB"] && $column["peak MB"] != "") peak[key] = $column["peak MB"]
     } else if (column["raw_us"] && $column["raw_us"] != "") {
       key = part[1] SUBSEP part[n]
       if (!(key in seen)) { seen[key] = 1; order[++count] = key }
@@ -85,12 +88,12 @@ awk -F, '
     }
   }
   END {
-    printf "\n%-20s %8s %14s %14s %10s\n", "case", "size", "ours (us)", "baseline (us)", "ours/base"
+    printf "\n%-20s %8s %14s %14s %10s %9s\n", "case", "size", "ours (us)", "baseline (us)", "ours/base", "peak MB"
     for (i = 1; i <= count; i++) {
       split(order[i], k, SUBSEP)
       ours = value[order[i], "ours"]; base = value[order[i], "base"]
       ratio = (base > 0 && ours != "") ? sprintf("%.2f", ours / base) : "-"
-      printf "%-20s %8s %14.2f %14.2f %10s\n", k[1], k[2], ours, base, ratio
+      printf "%-20s %8s %14.2f %14.2f %10s %9s\n", k[1], k[2], ours, base, ratio, (order[i] in peak) ? sprintf("%.0f", peak[order[i]]) : ""
     }
     for (name in failed) { printf "FAILED: %s\n", name; bad = 1 }
     exit bad

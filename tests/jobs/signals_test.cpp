@@ -46,18 +46,26 @@ protected:
     const std::string m_holding = "OPEN SYSTEM:ONLINE USERS:BACKUP TOOLS:ONLINE INDX:ONLINE";
 };
 
-TEST_F(SignalTest, CtrlCInTheMiddleOfARunPutsEveryStateBack)
+TEST_F(SignalTest, CtrlCOrSigtermInTheMiddleOfARunPutsEveryStateBack)
 {
-    const pid_t runner = StartRunner(SlowScript());
-    ASSERT_TRUE(WaitForStates(m_holding)) << ReadFileBytes(Output());
-    // The terminal sends Ctrl-C to the whole foreground group: the runner and its command.
-    kill(-runner, SIGINT);
-    EXPECT_EQ(ExitOf(runner), 2);
-    const std::string output = ReadFileBytes(Output());
-    EXPECT_TRUE(Contains(output, "state: ended the backup of the tablespace USERS")) << output;
-    EXPECT_TRUE(Contains(output, "result: failed: The run was cancelled while the command ran on")) << output;
-    EXPECT_TRUE(Contains(output, "Every state was put back.")) << output;
-    EXPECT_EQ(States(), AllOnline());
+    // Ctrl-C reaches the whole foreground group, the runner and its command;
+    // SIGTERM reaches the runner alone, which then stops its command itself.
+    for (const bool wholeGroup : {true, false}) {
+        SCOPED_TRACE(wholeGroup ? "SIGINT to the group" : "SIGTERM to the runner");
+        const pid_t runner = StartRunner(SlowScript());
+        ASSERT_TRUE(WaitForStates(m_holding)) << ReadFileBytes(Output());
+        if (wholeGroup)
+            kill(-runner, SIGINT);
+        else
+            kill(runner, SIGTERM);
+        EXPECT_EQ(ExitOf(runner), 2);
+        const std::string output = ReadFileBytes(Output());
+        EXPECT_TRUE(Contains(output, "state: ended the backup of the tablespace USERS")) << output;
+        EXPECT_TRUE(Contains(output, "result: failed: The run was cancelled while the command ran on")) << output;
+        EXPECT_TRUE(Contains(output, "Every state was put back.")) << output;
+        EXPECT_EQ(States(), AllOnline());
+        kill(-runner, SIGKILL); // nothing should be left, but never leave a sleeper behind
+    }
 }
 
 TEST_F(SignalTest, ARunnerKilledOutrightHasItsStatesPutBackByTheNextRun)
