@@ -84,8 +84,11 @@ public:
         if (!m_options.dryRun) {
             lock.emplace(instance->Folder());
             BackupStates::RecoverLeftStates(*m_session, m_log);
+        } else {
+            for (const std::string& left : LeftStates(*instance))
+                m_log.Line("plan: " + left + ", which the run puts back first unless that run still holds the lock");
         }
-        const BackupPlan plan = PlanBackup(definition, *instance, m_options.verify);
+        const BackupPlan plan = PlanBackup(definition, *instance, m_options.verify, m_options.dryRun);
         for (const std::string& line : DescribePlan(plan))
             m_log.Line(line);
         m_progress.OnPlan(plan.files.size(), plan.totalBytes);

@@ -77,6 +77,17 @@ TEST_F(SignalTest, ARunnerKilledOutrightHasItsStatesPutBackByTheNextRun)
     kill(-runner, SIGKILL); // its command, left behind
     EXPECT_EQ(States(), m_holding);
 
+    // A dry run says what the run will put back, and puts back nothing itself.
+    RecordingProgress dry;
+    const BackupResult planned =
+        Run(WriteScript(Definition("offline", {"USERS"}, CopyProcedure::ToDirectory, Work().str()), "dry.bdf"), dry,
+            false, /*dryRun=*/true);
+    EXPECT_EQ(planned.outcome, BackupOutcome::Complete) << planned.text;
+    EXPECT_TRUE(Contains(Joined(dry.lines), "plan: the tablespace USERS is in backup by the backup run of process " +
+                                                std::to_string(runner) + ", which the run puts back first"))
+        << Joined(dry.lines);
+    EXPECT_EQ(States(), m_holding);
+
     const std::string dest = (Work() / "dest").string();
     fs::create_directories(dest);
     RecordingProgress progress;
