@@ -144,6 +144,10 @@ TEST_F(RefusalTest, ASecondRunWhileOneHoldsTheLockIsRefused)
     RecordingProgress progress;
     ExpectRefused(Run(Definition("online", {"USERS"}, CopyProcedure::ToDirectory, dest), progress), progress,
                   "Another backup of this instance is running");
+    RecordingProgress dry;
+    ExpectRefused(Run(WriteScript(Definition("online", {"USERS"}, CopyProcedure::ToDirectory, dest), "dry.bdf"), dry,
+                      false, /*dryRun=*/true),
+                  dry, "Another backup of this instance is running");
     EXPECT_TRUE(RunFolders(dest).empty());
 }
 

@@ -84,7 +84,7 @@ TEST_F(SignalTest, ARunnerKilledOutrightHasItsStatesPutBackByTheNextRun)
             false, /*dryRun=*/true);
     EXPECT_EQ(planned.outcome, BackupOutcome::Complete) << planned.text;
     EXPECT_TRUE(Contains(Joined(dry.lines), "plan: the tablespace USERS is in backup by the backup run of process " +
-                                                std::to_string(runner) + ", which the run puts back first"))
+                                                std::to_string(runner) + ", which is gone; the run puts it back first"))
         << Joined(dry.lines);
     EXPECT_EQ(States(), m_holding);
 
