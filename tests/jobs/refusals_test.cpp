@@ -116,8 +116,11 @@ TEST_F(RefusalTest, AScriptTheWizardWouldNotWriteIsRefusedWithItsLine)
         {1, "KX Wizard Backup Tcl Script Ver. 1.2"},
         {3, "$QVS_USER/sentinel@$QVS_SERVICE"},
         {4, "\"SIDEWAYS\""},
+        {5, "{\\\"SIDEWAYS\\\"}"},
+        {6, "{{ {USERS} {TO}OLS} }}"},
         {7, "{{ {one} }}"},
         {8, "{{ {" + InstanceFolder() + "/datafiles/users{01.dbf} }}"},
+        {9, "{\\\"\\\"}"},
         {10, "CopyFilesSomewhere"},
     };
     for (const auto& c : cases) {
