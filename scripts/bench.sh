@@ -6,7 +6,7 @@
 # (sizes run from small to large). Each figure is the median of three
 # repetitions.
 #
-#   scripts/bench.sh                   Release build in build-bench/, full run
+#   scripts/bench.sh                   optimised build in build-bench/, full run
 #   scripts/bench.sh --build DIR       use (and build) that build folder
 #   scripts/bench.sh --smoke           each benchmark once at its smallest
 #                                      size: shows they run, times nothing
@@ -28,7 +28,7 @@ while [ $# -gt 0 ]; do
 done
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSORV_BUILD_TESTS=OFF -DSORV_BUILD_BENCH=ON >/dev/null
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORV_BUILD_TESTS=OFF -DSORV_BUILD_BENCH=ON >/dev/null
 fi
 cmake -S . -B "$build" -DSORV_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null

@@ -4,6 +4,7 @@
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <dlfcn.h>
 
 #include <cstdlib>
 #include <sstream>
@@ -88,12 +89,17 @@ void WxDriver::Fail(const std::string& why)
 void WxDriver::Rescue()
 {
     // The watchdog: end whatever the desktop has up, innermost first.
-    if (wxFileDialog* files = m_desktop.OpenFileDialog())
-        files->EndModal(wxID_CANCEL);
-    else if (wxDialog* box = m_desktop.OpenMessageBox())
-        box->EndModal(wxID_CANCEL);
-    else if (SheetDialog* sheet = m_desktop.FrontSheet(); sheet && sheet->IsModal())
+    if (wxFileDialog* files = m_desktop.OpenFileDialog()) {
+        // The desktop's own dialog does not say whether it is modal: end it once.
+        if (files != m_rescued)
+            files->EndModal(wxID_CANCEL);
+        m_rescued = files;
+    } else if (wxDialog* box = m_desktop.OpenMessageBox()) {
+        if (box->IsModal())
+            box->EndModal(wxID_CANCEL);
+    } else if (SheetDialog* sheet = m_desktop.FrontSheet(); sheet && sheet->IsModal()) {
         sheet->EndModal(IDCANCEL);
+    }
 }
 
 void WxDriver::RunUntilDone()
@@ -191,26 +197,29 @@ void WxDriver::TypeText(const std::string& text)
 
 void WxDriver::Key(const std::string& keys)
 {
-    Then("press " + keys, nullptr, [this, keys] {
-        std::vector<KeyCode> held;
-        std::string rest = keys;
-        for (size_t plus; (plus = rest.find('+')) != std::string::npos && plus + 1 < rest.size();) {
-            const std::string modifier = rest.substr(0, plus);
-            held.push_back(XKeysymToKeycode(m_display, modifier == "ctrl"    ? XK_Control_L
-                                                       : modifier == "alt" ? XK_Alt_L
-                                                                           : XK_Shift_L));
-            rest = rest.substr(plus + 1);
-        }
-        const KeyCode code = XKeysymToKeycode(m_display, XStringToKeysym(rest.c_str()));
-        for (KeyCode modifier : held)
-            XTestFakeKeyEvent(m_display, modifier, True, CurrentTime);
-        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
-        for (auto it = held.rbegin(); it != held.rend(); ++it)
-            XTestFakeKeyEvent(m_display, *it, False, CurrentTime);
-        XFlush(m_display);
-    });
+    Then("press " + keys, nullptr, [this, keys] { PressKeys(keys); });
     Then("let the keys arrive", nullptr, [] { Settle(120); });
+}
+
+void WxDriver::PressKeys(const std::string& keys)
+{
+    std::vector<KeyCode> held;
+    std::string rest = keys;
+    for (size_t plus; (plus = rest.find('+')) != std::string::npos && plus + 1 < rest.size();) {
+        const std::string modifier = rest.substr(0, plus);
+        held.push_back(XKeysymToKeycode(m_display, modifier == "ctrl"    ? XK_Control_L
+                                                   : modifier == "alt" ? XK_Alt_L
+                                                                       : XK_Shift_L));
+        rest = rest.substr(plus + 1);
+    }
+    const KeyCode code = XKeysymToKeycode(m_display, XStringToKeysym(rest.c_str()));
+    for (KeyCode modifier : held)
+        XTestFakeKeyEvent(m_display, modifier, True, CurrentTime);
+    XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+    XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+    for (auto it = held.rbegin(); it != held.rend(); ++it)
+        XTestFakeKeyEvent(m_display, *it, False, CurrentTime);
+    XFlush(m_display);
 }
 
 void WxDriver::Type(int id, const std::string& text)
@@ -285,11 +294,37 @@ void WxDriver::PickFile(const std::string& path)
     Until("see the file dialog", [this] { return m_desktop.OpenFileDialog() != nullptr; });
     // The desktop's own dialog maps and takes the focus in its own time.
     Then("let the file dialog settle", nullptr, [] { Settle(700); });
-    Key("ctrl+a");
-    Then("type the path " + path, nullptr, [this, path] { TypeText(path); });
-    // The name field completes what was typed in its own time.
-    Then("let the name field settle", nullptr, [] { Settle(400); });
-    Key("Return");
+    Then("choose " + path, nullptr, [this, path] {
+        wxFileDialog* files = m_desktop.OpenFileDialog();
+        if (files && files->HasFlag(wxFD_OPEN)) {
+            // Typing into the open dialog's location field races its
+            // completion, which inserts text between the keys typed: the
+            // file is chosen in the dialog itself and confirmed as its Open
+            // button does.
+            // GTK is loaded with wx; its two calls are looked up there.
+            using SetFilename = int (*)(void*, const char*);
+            using Respond = void (*)(void*, int);
+            constexpr int kResponseAccept = -3; // GTK_RESPONSE_ACCEPT
+            auto setFilename = reinterpret_cast<SetFilename>(::dlsym(RTLD_DEFAULT, "gtk_file_chooser_set_filename"));
+            auto respond = reinterpret_cast<Respond>(::dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+            if (!setFilename || !respond) {
+                Fail("the file dialog's GTK calls are not in the process");
+                return;
+            }
+            void* chooser = files->GetHandle();
+            setFilename(chooser, path.c_str());
+            Settle(300);
+            respond(chooser, kResponseAccept);
+            return;
+        }
+        // The save dialog's name field has the focus: the name is replaced.
+        PressKeys("ctrl+a");
+        Settle(120);
+        TypeText(path);
+        // The name field completes what was typed in its own time.
+        Settle(400);
+        PressKeys("Return");
+    });
     Until("see the file dialog close", [this] { return !m_desktop.OpenFileDialog(); });
 }
 

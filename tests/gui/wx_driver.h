@@ -78,6 +78,7 @@ private:
     void Fail(const std::string& why);
     void Rescue();
     void ClickAt(wxWindow& window);
+    void PressKeys(const std::string& keys);
     void TypeText(const std::string& text);
 
     WxDesktop& m_desktop;
@@ -87,4 +88,5 @@ private:
     bool m_waiting = false;
     std::string m_failure;
     _XDisplay* m_display = nullptr;
+    const void* m_rescued = nullptr; // the file dialog the watchdog ended
 };
