@@ -48,8 +48,8 @@ protected:
 
 TEST_F(SignalTest, CtrlCOrSigtermInTheMiddleOfARunPutsEveryStateBack)
 {
-    // Ctrl-C reaches the whole foreground group, the runner and its command;
-    // SIGTERM reaches the runner alone, which then stops its command itself.
+    // Ctrl-C reaches the runner's foreground group, SIGTERM the runner alone;
+    // either way the runner stops the command, which runs in a group of its own.
     for (const bool wholeGroup : {true, false}) {
         SCOPED_TRACE(wholeGroup ? "SIGINT to the group" : "SIGTERM to the runner");
         const pid_t runner = StartRunner(SlowScript());
@@ -64,7 +64,6 @@ TEST_F(SignalTest, CtrlCOrSigtermInTheMiddleOfARunPutsEveryStateBack)
         EXPECT_TRUE(Contains(output, "result: failed: The run was cancelled while the command ran on")) << output;
         EXPECT_TRUE(Contains(output, "Every state was put back.")) << output;
         EXPECT_EQ(States(), AllOnline());
-        kill(-runner, SIGKILL); // nothing should be left, but never leave a sleeper behind
     }
 }
 
@@ -74,7 +73,11 @@ TEST_F(SignalTest, ARunnerKilledOutrightHasItsStatesPutBackByTheNextRun)
     ASSERT_TRUE(WaitForStates(m_holding)) << ReadFileBytes(Output());
     kill(runner, SIGKILL);
     EXPECT_EQ(ExitOf(runner), 128 + SIGKILL);
-    kill(-runner, SIGKILL); // its command, left behind
+    // Its command, left behind in a process group of its own.
+    const std::string output = ReadFileBytes(Output());
+    const size_t started = output.find("(process ");
+    ASSERT_NE(started, std::string::npos) << output;
+    kill(-static_cast<pid_t>(std::stol(output.substr(started + 9))), SIGKILL);
     EXPECT_EQ(States(), m_holding);
 
     // A dry run says what the run will put back, and puts back nothing itself.
@@ -84,7 +87,7 @@ TEST_F(SignalTest, ARunnerKilledOutrightHasItsStatesPutBackByTheNextRun)
             false, /*dryRun=*/true);
     EXPECT_EQ(planned.outcome, BackupOutcome::Complete) << planned.text;
     EXPECT_TRUE(Contains(Joined(dry.lines), "plan: the tablespace USERS is in backup by the backup run of process " +
-                                                std::to_string(runner) + ", which the run puts back first"))
+                                                std::to_string(runner) + ", which is gone; the run puts it back first"))
         << Joined(dry.lines);
     EXPECT_EQ(States(), m_holding);
 
