@@ -104,6 +104,19 @@ public:
         return true;
     }
 
+    // Nothing thrown may end the program from an event handler: it is told.
+    bool OnExceptionInMainLoop() override
+    {
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            std::cerr << "sorvgui: " << e.what() << '\n';
+        } catch (...) {
+            std::cerr << "sorvgui: an unknown error reached the event loop\n";
+        }
+        return true;
+    }
+
     int OnRun() override
     {
         if (m_options.play.empty())

@@ -140,6 +140,18 @@ void WxDriver::OnPage(unsigned dialogId)
     Then("let the page settle", nullptr, [] { Settle(150); });
 }
 
+void WxDriver::PointAtSheet()
+{
+    Then("point at the sheet", [this] { return m_desktop.FrontSheet() && m_desktop.FrontSheet()->IsShownOnScreen(); },
+         [this] {
+             // Without a window manager the keyboard goes to the window under the pointer.
+             const wxRect at = m_desktop.FrontSheet()->GetScreenRect();
+             XTestFakeMotionEvent(m_display, -1, at.x + at.width / 2, at.y + 4, CurrentTime);
+             XFlush(m_display);
+             Settle(100);
+         });
+}
+
 void WxDriver::ClickAt(wxWindow& window)
 {
     const wxPoint at = window.GetScreenPosition();
