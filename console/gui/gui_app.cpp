@@ -78,8 +78,14 @@ public:
     {
         SetAppName("sorvgui");
         SetAppDisplayName("SORV console");
-        // Errors reach standard error, never a dialog nobody asked for.
+        // Errors and failed checks of the toolkit reach standard error, never
+        // a dialog nobody asked for (a scenario run has nobody to answer it).
         delete wxLog::SetActiveTarget(new wxLogStderr);
+        wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
+                              const wxString& msg) {
+            std::cerr << "sorvgui: wx check failed at " << file.utf8_str() << ":" << line << " in "
+                      << func.utf8_str() << ": " << cond.utf8_str() << " " << msg.utf8_str() << '\n';
+        });
         m_installed = ToolkitDesktop::Install(&m_desktop);
         if (!m_options.record.empty()) {
             m_record.open(m_options.record, std::ios::out | std::ios::trunc);
