@@ -71,7 +71,8 @@ int SorvTablespaceWizPage5::WriteBackupScript()
         if (script.IsInPlace()) {
             // Written and closed; only its folder could not be synced: the
             // toolkit's error reporting says so, and the script stands.
-            AfxTrace("sorvtsw5: %s\n", e.GetErrorMessage().GetString());
+            AfxTrace("sorvtsw5: the script %s is written, but its folder was not synced to the disk: %s\n",
+                     script.GetTarget().GetString(), e.GetErrorMessage().GetString());
             tablespace.ShowMessage(6000);
             return 1;
         }

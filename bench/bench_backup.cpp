@@ -5,8 +5,11 @@
 // Names follow "<case>/ours/<MiB>" and "<case>/base/<MiB>"; each "ours"
 // also shows its throughput as a ratio of its baseline's (above 1 is
 // faster), and of the baseline that also syncs its output to the disk, as
-// the runner does before it calls a backup complete. SORV_BENCH_BACKUP_MIB sets the datafiles' total (1024 unless
-// set); SORV_BENCH_SMOKE runs each case once at 8 MiB.
+// the runner does before it calls a backup complete ("<case>-synced/base",
+// shown by scripts/bench.sh as a baseline of its own). SORV_BENCH_BACKUP_MIB sets the datafiles' total (1024 unless
+// set); SORV_BENCH_BACKUP_DIR the folder it works in (/tmp unless set: a
+// tmpfs there takes the disk out of the figures); SORV_BENCH_SMOKE runs each
+// case once at 1 MiB.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -34,7 +37,7 @@ bool Smoke() { return std::getenv("SORV_BENCH_SMOKE") != nullptr; }
 long long TotalMib()
 {
     if (Smoke())
-        return 8;
+        return 1;
     const char* text = std::getenv("SORV_BENCH_BACKUP_MIB");
     return text && std::atoll(text) > 0 ? std::atoll(text) : 1024;
 }
@@ -51,8 +54,9 @@ struct Setup {
 
     Setup()
     {
-        char pattern[] = "/tmp/sorv-bench-backup-XXXXXX";
-        root = mkdtemp(pattern);
+        const char* folder = std::getenv("SORV_BENCH_BACKUP_DIR");
+        std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/sorv-bench-backup-XXXXXX";
+        root = mkdtemp(pattern.data());
         instanceFolder = (root / "DEMO").string();
         const auto instance = LumInstance::CreateDemo(instanceFolder, "DEMO");
         for (const LumInstance::Tablespace& tablespace : instance->Tablespaces())
@@ -121,6 +125,9 @@ void Timed(benchmark::State& state, const std::string& name, bool base, const st
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * TheSetup().bytes));
     const double perIteration = total / static_cast<double>(state.iterations());
+    // Every row carries both ratios (a report in columns needs them all); 0 where none applies.
+    state.counters["x_base"] = 0;
+    state.counters["x_synced"] = 0;
     if (base) {
         Baselines()[name] = perIteration;
         return;
@@ -240,15 +247,15 @@ void Register()
     // Each baseline runs first, so that ours can show the ratio.
     for (const auto& [name, body] : std::vector<std::pair<std::string, void (*)(benchmark::State&)>>{
              {"directory/base", DirectoryBase},
-             {"directory/base-synced", DirectorySyncedBase},
+             {"directory-synced/base", DirectorySyncedBase},
              {"directory/ours", DirectoryOurs},
              {"tape/base", TapeBase},
-             {"tape/base-synced", TapeSyncedBase},
+             {"tape-synced/base", TapeSyncedBase},
              {"tape/ours", TapeOurs}}) {
         benchmark::RegisterBenchmark((name + size).c_str(), body)
             ->Iterations(iterations)
             ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMicrosecond); // as scripts/bench.sh reads every program
     }
 }
 

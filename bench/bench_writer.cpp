@@ -1,9 +1,11 @@
 // The backup script writer against the least a program must do to put the
 // same bytes in a file's place: open a new file, write, fsync, rename. The
-// writer renders the ten lines into one buffer and replaces the file as the
-// wizard does (links followed, the old file's permissions kept, the folder
-// synced after the rename). Both run alternately in the same iterations, on
-// the same folder, so each figure stands beside its baseline as a ratio:
+// writer renders the ten lines in pieces handed to the new version as they
+// are made and replaces the file as the wizard does (links followed, the old
+// file's permissions kept, the folder synced after the rename). Both run
+// alternately in the same iterations, on the same folder, so each figure
+// stands beside its baseline as a ratio of medians over the iterations (a
+// median shrugs off the moments another program has the disk):
 // speed_vs_raw = raw time / writer time (1.0: as fast as the raw steps).
 // speed_vs_raw_synced compares with the raw steps plus the folder's fsync,
 // which the replacement needs to survive a power cut.
@@ -16,10 +18,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bdf/backupdefinition.h"
 #include "toolkit/replacementfile.h"
@@ -92,6 +96,14 @@ void WriterReplace(const BackupDefinition& definition, const fs::path& target)
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
 void ScriptWriter(benchmark::State& state)
 {
     const BackupDefinition definition = Definition(static_cast<int>(state.range(0)));
@@ -100,7 +112,7 @@ void ScriptWriter(benchmark::State& state)
     const fs::path ours = folder / "writer.bdf";
     const fs::path raw = folder / "raw.bdf";
     const fs::path rawTemporary = folder / ".raw.bdf.tmp";
-    Clock::duration oursTime{}, rawTime{}, syncedTime{};
+    std::vector<double> oursTimes, rawTimes, syncedTimes;
     for (auto _ : state) {
         const auto start = Clock::now();
         try {
@@ -115,16 +127,24 @@ void ScriptWriter(benchmark::State& state)
         Check(RawReplace(bytes, rawTemporary, raw), state, "the raw steps failed");
         SyncFolder(folder);
         const auto syncedDone = Clock::now();
-        oursTime += written - start;
-        rawTime += rawDone - written;
-        syncedTime += syncedDone - rawDone;
-        state.SetIterationTime(Seconds(written - start));
+        oursTimes.push_back(Seconds(written - start));
+        rawTimes.push_back(Seconds(rawDone - written));
+        syncedTimes.push_back(Seconds(syncedDone - rawDone));
+        state.SetIterationTime(oursTimes.back());
     }
     state.counters["bytes"] = static_cast<double>(bytes.size());
-    state.counters["raw_us"] = 1e6 * Seconds(rawTime) / static_cast<double>(state.iterations());
-    state.counters["raw_synced_us"] = 1e6 * Seconds(syncedTime) / static_cast<double>(state.iterations());
-    state.counters["speed_vs_raw"] = Seconds(rawTime) / Seconds(oursTime);
-    state.counters["speed_vs_raw_synced"] = Seconds(syncedTime) / Seconds(oursTime);
+    // raw_us is a mean, as the benchmark's own time is (scripts/bench.sh pairs
+    // the two); the ratios come from the medians.
+    double rawTotal = 0;
+    for (const double time : rawTimes)
+        rawTotal += time;
+    state.counters["raw_us"] = rawTimes.empty() ? 0 : 1e6 * rawTotal / static_cast<double>(rawTimes.size());
+    const double writer = Median(oursTimes);
+    state.counters["writer_median_us"] = 1e6 * writer;
+    state.counters["raw_median_us"] = 1e6 * Median(rawTimes);
+    state.counters["raw_synced_median_us"] = 1e6 * Median(syncedTimes);
+    state.counters["speed_vs_raw"] = writer > 0 ? Median(rawTimes) / writer : 0;
+    state.counters["speed_vs_raw_synced"] = writer > 0 ? Median(syncedTimes) / writer : 0;
     std::error_code ignored;
     fs::remove_all(folder, ignored);
 }
@@ -140,6 +160,17 @@ void RenderScript(benchmark::State& state)
                             static_cast<int64_t>(RenderBackupScript(definition).size()));
 }
 BENCHMARK(RenderScript)->RangeMultiplier(10)->Range(10, 100000)->Unit(benchmark::kMicrosecond);
+
+// The job runner's reading of the same script: every line through the Tcl
+// list parser, linear in the script's length.
+void ReadScript(benchmark::State& state)
+{
+    const std::string bytes = RenderBackupScript(Definition(static_cast<int>(state.range(0))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadBackupScript(bytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(ReadScript)->RangeMultiplier(10)->Range(10, 100000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "console/tokenize.h"
@@ -121,6 +122,12 @@ int Console::RunCommand(const std::vector<std::string>& words)
     const auto found = Commands().find(words[0]);
     if (found == Commands().end())
         return Fail("There is no command " + words[0] + ". Type help for the commands.");
+    // "COMMAND ... --help" shows the command's usage and runs nothing, so
+    // asking never drops or changes anything.
+    if (std::find(words.begin() + 1, words.end(), "--help") != words.end()) {
+        CommandArguments name({words[0]});
+        return Help(name);
+    }
     CommandArguments args(std::vector<std::string>(words.begin() + 1, words.end()));
     m_usage = found->second.usage;
     try {

@@ -134,7 +134,22 @@ std::string Bytes(std::uint64_t bytes) { return std::to_string(bytes) + " B"; }
 
 std::string ProcedureName(const BackupPlan& plan) { return std::string(CopyProcedureName(plan.definition.procedure)); }
 
-BackupPlan PlanBackup(const BackupDefinition& definition, LumInstance& instance, bool verify)
+std::vector<std::string> LeftStates(LumInstance& instance)
+{
+    std::vector<std::string> left;
+    const LumInstance::State state = instance.CurrentState();
+    if (!state.open && state.process > 0)
+        left.push_back("the instance is closed by the backup run of process " + std::to_string(state.process));
+    for (const LumInstance::Tablespace& tablespace : instance.Tablespaces()) {
+        if (tablespace.status != "ONLINE" && tablespace.statusProcess > 0)
+            left.push_back("the tablespace " + tablespace.name + " is " +
+                           (tablespace.status == "OFFLINE" ? "offline" : "in backup") + " by the backup run of process " +
+                           std::to_string(tablespace.statusProcess));
+    }
+    return left;
+}
+
+BackupPlan PlanBackup(const BackupDefinition& definition, LumInstance& instance, bool verify, bool leftStatesPutBack)
 {
     BackupPlan plan;
     plan.definition = definition;
@@ -151,7 +166,9 @@ BackupPlan PlanBackup(const BackupDefinition& definition, LumInstance& instance,
         names.push_back(tablespace.name);
         known.emplace(tablespace.name, std::move(tablespace));
     }
-    const LumInstance::State state = instance.CurrentState();
+    LumInstance::State state = instance.CurrentState();
+    if (leftStatesPutBack && state.process > 0)
+        state.open = true;
     size_t next = 0;
     std::set<std::string> seen;
     for (size_t t = 0; t < definition.tablespaces.size(); ++t) {
@@ -170,7 +187,8 @@ BackupPlan PlanBackup(const BackupDefinition& definition, LumInstance& instance,
         if (listed != found->second.datafiles)
             RunWizardAgain("The script lists for the tablespace " + name + " the files " + Join(listed) +
                            ", but the dictionary lists " + Join(found->second.datafiles) + ".");
-        if (definition.databaseUp && found->second.status != "ONLINE")
+        const bool putBack = leftStatesPutBack && found->second.statusProcess > 0;
+        if (definition.databaseUp && found->second.status != "ONLINE" && !putBack)
             throw JobError("The tablespace " + name + " is " + found->second.status +
                            " now, and the script needs it online to begin. Bring it online, then run the script "
                            "again. Nothing was changed.");

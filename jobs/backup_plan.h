@@ -22,7 +22,14 @@ struct BackupPlan {
     bool closesInstance = false; // false also when the instance was closed before the run
 };
 
-BackupPlan PlanBackup(const BackupDefinition& definition, LumInstance& instance, bool verify);
+// A dry run changes nothing, so a state a killed run left is still there
+// when it plans; leftStatesPutBack counts such states as put back, as the
+// real run does before its plan.
+BackupPlan PlanBackup(const BackupDefinition& definition, LumInstance& instance, bool verify,
+                      bool leftStatesPutBack = false);
+
+// The states a killed run left (marked with its process), as the log shows them.
+std::vector<std::string> LeftStates(LumInstance& instance);
 
 // The plan as the log and a dry run show it, one line each.
 std::vector<std::string> DescribePlan(const BackupPlan& plan);

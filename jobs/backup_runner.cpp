@@ -84,8 +84,13 @@ public:
         if (!m_options.dryRun) {
             lock.emplace(instance->Folder());
             BackupStates::RecoverLeftStates(*m_session, m_log);
+        } else {
+            // Refused as the run would be, but the lock is not kept: a dry run never holds up a real one.
+            BackupLock{instance->Folder()};
+            for (const std::string& left : LeftStates(*instance))
+                m_log.Line("plan: " + left + ", which is gone; the run puts it back first");
         }
-        const BackupPlan plan = PlanBackup(definition, *instance, m_options.verify);
+        const BackupPlan plan = PlanBackup(definition, *instance, m_options.verify, m_options.dryRun);
         for (const std::string& line : DescribePlan(plan))
             m_log.Line(line);
         m_progress.OnPlan(plan.files.size(), plan.totalBytes);

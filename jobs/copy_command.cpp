@@ -3,7 +3,8 @@
 // each word, run directly with no shell between, so no word is ever read
 // as shell syntax. Standard input is closed, its output goes to the log,
 // the job system's variables are kept out of its environment, and it gets
-// a time limit per file. The copy itself is the command's business; the
+// a time limit per file. It runs in a process group of its own, which is
+// stopped as a whole on a time-out or cancel and when the command ends. The copy itself is the command's business; the
 // runner checks the exit status and that the source did not change.
 
 #include <fcntl.h>
@@ -141,7 +142,9 @@ private:
             sigaddset(&defaults, signal);
         posix_spawnattr_setsigmask(&attributes, &none);
         posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        // A process group of its own, so that stopping it stops whatever it started too.
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
         pid_t child = 0;
         std::vector<char*> args = Pointers(argv);
         std::vector<char*> env = Pointers(environment);
@@ -184,6 +187,8 @@ private:
             if (ended == child) {
                 if (!pending.empty())
                     m_context.log.Line("command output: " + pending);
+                // Whatever the command left running in its group goes with it.
+                kill(-child, SIGKILL);
                 if (!stopped.empty())
                     throw JobCancelled(stopped);
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -193,10 +198,10 @@ private:
                               ? "The run was cancelled while the command ran on '" + path + "'; the command was stopped."
                               : "The command " + m_words.front() + " did not finish on '" + path + "' within " +
                                     std::to_string(m_timeout) + " seconds; it was stopped.";
-                kill(child, SIGTERM);
+                kill(-child, SIGTERM);
                 killAt = Clock::now() + std::chrono::seconds(5);
             } else if (!stopped.empty() && Clock::now() > killAt) {
-                kill(child, SIGKILL);
+                kill(-child, SIGKILL);
             }
         }
     }

@@ -120,7 +120,8 @@ public:
 
     std::string Abandon(const Manifest& verified) override
     {
-        if (m_folder.empty() || !fs::is_directory(m_folder))
+        std::error_code error;
+        if (m_folder.empty() || !fs::is_directory(m_folder, error))
             return {};
         try {
             WriteNewFile(m_folder + "/MANIFEST.partial", RenderManifest(verified));

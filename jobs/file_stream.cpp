@@ -15,30 +15,40 @@
 StreamedFile StreamFile(int fd, const std::string& path, const std::function<void(const char*, size_t)>& sink,
                         CopyContext& context)
 {
+    const auto readPiece = [&](std::vector<char>& into) -> size_t {
+        for (;;) {
+            const ssize_t got = read(fd, into.data(), into.size());
+            if (got >= 0)
+                return static_cast<size_t>(got);
+            if (errno != EINTR)
+                throw JobError::FromErrno("The datafile '" + path + "' could not be read");
+        }
+    };
     Sha256 hash;
     StreamedFile streamed;
-    std::vector<char> buffer(kCopyChunk);
-    for (;;) {
+    std::vector<char> current(kCopyChunk);
+    std::vector<char> next(kCopyChunk);
+    size_t got = readPiece(current);
+    while (got > 0) {
         if (context.cancel.load())
             throw JobCancelled("The run was cancelled while '" + path + "' was being copied.");
-        const ssize_t got = read(fd, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throw JobError::FromErrno("The datafile '" + path + "' could not be read");
-        if (got == 0)
-            break;
-        // The piece is hashed on a second thread while it is written: both only read it.
-        std::future<void> hashed = std::async(std::launch::async, [&] { hash.Update(buffer.data(), static_cast<size_t>(got)); });
+        // While a piece is written it is also hashed, and the next one read,
+        // each on a thread of its own: the two only read the piece.
+        std::future<size_t> reading = std::async(std::launch::async, [&] { return readPiece(next); });
+        std::future<void> hashed = std::async(std::launch::async, [&] { hash.Update(current.data(), got); });
         try {
-            sink(buffer.data(), static_cast<size_t>(got));
+            sink(current.data(), got);
         } catch (...) {
             hashed.wait();
+            reading.wait();
             throw;
         }
         hashed.get();
-        streamed.bytes += static_cast<std::uint64_t>(got);
-        context.progress.OnBytes(static_cast<std::uint64_t>(got));
+        const size_t following = reading.get();
+        streamed.bytes += got;
+        context.progress.OnBytes(got);
+        std::swap(current, next);
+        got = following;
     }
     streamed.sha256 = hash.HexDigest();
     return streamed;

@@ -121,6 +121,13 @@ completion() { # completion WORD...: the candidates for the last word
 [ "$(completion add-group --member "$prefix/bin/sorvc")" = "$prefix/bin/sorvcon" ] || fail "completion of file names"
 
 step "manual pages"
+# Every command and option the console lists is in its manual page.
+manual="$(zcat "$prefix/share/man/man1/sorvcon.1.gz" | sed 's/\\-/-/g; s/\\f[BIR]//g')"
+while read -r command usage; do
+  for word in "$command" $(grep -o -- '--[a-z-]*' <<<"$usage" | sort -u); do
+    grep -qF -- "$word" <<<"$manual" || fail "sorvcon(1) does not describe $word of $command"
+  done
+done < <(console help | sed -n 's/^  \([a-z]\)/\1/p')
 for page in "$prefix"/share/man/man1/*.1.gz; do
   warnings="$(zcat "$page" | LC_ALL=C.UTF-8 MANWIDTH=80 groff -man -Tutf8 -ww -z 2>&1 || true)"
   [ -z "$warnings" ] || { echo "$warnings" >&2; fail "$(basename "$page") has warnings"; }

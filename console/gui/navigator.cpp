@@ -39,6 +39,7 @@ enum : int {
     kBackUp,
     kRefresh,
     kOpenFolder,
+    kRunScript,
 };
 
 } // namespace
@@ -114,6 +115,7 @@ NavigatorFrame::NavigatorFrame(WxDesktop& desktop)
         menu.Append(kDrop, "&Drop...");
         menu.AppendSeparator();
         menu.Append(kBackUp, "&Back up tablespaces...");
+        menu.Append(kRunScript, "R&un backup script...");
         menu.AppendSeparator();
         menu.Append(kRefresh, "&Refresh");
         const std::vector<Node> nodes = Selection();
@@ -124,6 +126,7 @@ NavigatorFrame::NavigatorFrame(WxDesktop& desktop)
         menu.Enable(kRename, one && kind == NodeKind::Member);
         menu.Enable(kDrop, one && (kind == NodeKind::Group || kind == NodeKind::Member));
         menu.Enable(kBackUp, m_session != nullptr);
+        menu.Enable(kRunScript, m_session != nullptr);
         PopupMenu(&menu);
     });
 
@@ -133,6 +136,7 @@ NavigatorFrame::NavigatorFrame(WxDesktop& desktop)
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { Rename(); }, kRename);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { Drop(); }, kDrop);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { BackUp(); }, kBackUp);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Run([this] { RunBackupScript(); }); }, kRunScript);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { Run([this] { Reload(); }); }, kRefresh);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OpenFolderDialog(); }, kOpenFolder);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowAbout(); }, wxID_ABOUT);
@@ -177,6 +181,7 @@ void NavigatorFrame::BuildMenus()
     object->Append(kDrop, "&Drop...\tDelete");
     object->AppendSeparator();
     object->Append(kBackUp, "&Back up tablespaces...\tCtrl+B");
+    object->Append(kRunScript, "R&un backup script...\tCtrl+R");
 
     auto* view = new wxMenu;
     view->Append(kRefresh, "&Refresh\tF5");
@@ -211,6 +216,8 @@ void NavigatorFrame::BuildToolBar()
     bar->AddSeparator();
     bar->AddTool(kBackUp, "Back up", wxArtProvider::GetBitmap(wxART_FILE_SAVE_AS, wxART_TOOLBAR, size),
                  "Back up tablespaces");
+    bar->AddTool(kRunScript, "Run script", wxArtProvider::GetBitmap(wxART_EXECUTABLE_FILE, wxART_TOOLBAR, size),
+                 "Run a backup script");
     bar->Realize();
 }
 
@@ -243,6 +250,18 @@ bool NavigatorFrame::OpenInstance(const std::string& folder)
     SetStatusText(ToWx(CString("Instance " + name + " in " + folder)));
     m_tree->DeleteAllItems();
     Reload();
+    return true;
+}
+
+bool NavigatorFrame::ReopenSession()
+{
+    try {
+        m_session = std::make_unique<CoMazSes>(LumRepository::LoadFromHome(), LumInstance::Open(m_folder));
+    } catch (const COleDispatchException& e) {
+        Tell("The instance in " + m_folder + " cannot be opened again: " + e.m_strDescription.str());
+        return false;
+    }
+    m_journalShown = 0;
     return true;
 }
 
@@ -500,7 +519,7 @@ void NavigatorFrame::UpdateCommands()
     const std::pair<int, bool> states[] = {
         {kProperties, redo},          {kAddMember, redo}, {kRename, one && kind == NodeKind::Member},
         {kDrop, redo},                {kNewGroup, m_session != nullptr},
-        {kBackUp, m_session != nullptr}, {kRefresh, m_session != nullptr},
+        {kBackUp, m_session != nullptr}, {kRefresh, m_session != nullptr}, {kRunScript, m_session != nullptr},
     };
     for (const auto& [id, enabled] : states) {
         GetMenuBar()->Enable(id, enabled);

@@ -47,6 +47,9 @@ public:
     void Rename();
     void Drop();
     void BackUp();
+    // Asks for a written backup script and runs it with the job runner.
+    void RunBackupScript();
+    void RunBackupScriptFile(const std::string& script);
 
     // Receives a scenario line for each command the person starts (the
     // pages' own actions are the desktop's to record).
@@ -80,6 +83,8 @@ private:
     void UpdateJournal();
     void UpdateCommands();
     void Tell(const std::string& text);
+    // Opens the session on the same instance again, keeping the window as it is.
+    bool ReopenSession();
     // Shows a failed result unless the person declined; true when it succeeded.
     bool Check(const KelResult& result);
     // Runs a command's body with errors reported, then shows the instance as it is.

@@ -238,6 +238,14 @@ ScenarioCheck ReadCheck(Reader& in)
         for (const std::string& name : names)
             text += (text.empty() ? "" : " ") + name;
         check.text = text.empty() ? "none" : text;
+    } else if (in.TakeWord("button")) {
+        check.kind = Kind::SheetButton;
+        check.text = in.Text("a button name");
+        if (!SheetButtonNamed(check.text))
+            Refuse("expected OK, Apply, Cancel, Back, Next or Finish in place of \"" + check.text + "\"");
+        check.state = in.Text("enabled or disabled");
+        if (check.state != "enabled" && check.state != "disabled")
+            Refuse("expected enabled or disabled in place of \"" + check.state + "\"");
     } else if (in.TakeWord("result")) {
         check.kind = Kind::Result;
         check.text = in.Text("ok, cancel, finish or a number");

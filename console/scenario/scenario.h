@@ -35,6 +35,7 @@ struct ScenarioCheck {
         Entries,     // the entries of a list or combo, in order
         Page,        // the dialog id of the page in front
         Buttons,     // the wizard buttons, as "Back Next" or "none"
+        SheetButton, // the sheet's button text is offered (state enabled) or not (disabled)
         Result,      // the result of the last start
         FileLine,    // line number of file is text (lines end in LF or CR LF)
         FileLines,   // file has number lines

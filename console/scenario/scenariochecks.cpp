@@ -1,6 +1,5 @@
 #include "console/scenario/scenariochecks.h"
 
-
 #include <algorithm>
 #include <fstream>
 #include <iomanip>
@@ -13,7 +12,9 @@
 #include "dru/drustring.h"
 #include "lumsql/luminstance.h"
 #include "toolkit/propertypage.h"
+#include "toolkit/propertysheet.h"
 #include "toolkit/transcript.h"
+#include "toolkit/useraction.h"
 
 namespace {
 
@@ -125,6 +126,17 @@ std::optional<std::string> CheckPage(const ScenarioCheck& check, CheckContext& c
                      ? static_cast<CPropertyPage*>(context.front)
                      : nullptr;
     return Compare("page ", std::to_string(check.number), page ? std::to_string(page->GetDialogId()) : "none");
+}
+
+std::optional<std::string> CheckSheetButton(const ScenarioCheck& check, CheckContext& context)
+{
+    CWnd* parent = Front(context).GetParent();
+    auto* sheet =
+        parent && parent->IsKindOf(RUNTIME_CLASS(CPropertySheet)) ? static_cast<CPropertySheet*>(parent) : nullptr;
+    if (!sheet)
+        throw std::invalid_argument("no sheet is in front to check its buttons");
+    const bool enabled = sheet->IsButtonEnabled(*SheetButtonNamed(check.text));
+    return Compare("the button " + check.text + " ", check.state, enabled ? "enabled" : "disabled");
 }
 
 std::optional<std::string> LastOf(const CheckContext& context, TranscriptEntry::Kind kind, std::string& text)
@@ -247,6 +259,8 @@ std::optional<std::string> Mismatch(const ScenarioCheck& check, CheckContext& co
         if (auto none = LastOf(context, TranscriptEntry::Kind::WizardButtons, text))
             return "expected the wizard buttons " + check.text + ", but the wizard set none";
         return Compare("the wizard buttons ", check.text, text);
+    case Kind::SheetButton:
+        return CheckSheetButton(check, context);
     case Kind::Result:
         return CheckResult(check, context);
     case Kind::FileLine:

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 enum class CopyProcedure { ToDirectory, ToTape, UsingCommand };
@@ -90,8 +91,9 @@ public:
     // for sizing the buffer before writing.
     static constexpr std::size_t ElementBytes(std::size_t valueLength) { return valueLength + 3; }
     static constexpr std::size_t kMaxCountBytes = 20 + 3;
-    // The bytes of every line but the lists' elements and the variable values.
-    static constexpr std::size_t kFixedBytes = 128;
+    // The bytes of every line but the lists' elements and the variable
+    // values, with room for the longest procedure name.
+    static constexpr std::size_t kFixedBytes = 160;
 
 private:
     // Room for n more bytes at the end of what is written; the caller

@@ -13,16 +13,20 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-// An interpreter only so that Tcl_SplitList can say why a list is malformed.
+// Splits lists with no interpreter at all; one is made only when a list is
+// malformed, so that Tcl itself can say why.
 class ListSplitter {
 public:
     ListSplitter()
     {
         static const bool initialised = (Tcl_FindExecutable(nullptr), true);
         (void)initialised;
-        m_interp = Tcl_CreateInterp();
     }
-    ~ListSplitter() { Tcl_DeleteInterp(m_interp); }
+    ~ListSplitter()
+    {
+        if (m_interp)
+            Tcl_DeleteInterp(m_interp);
+    }
     ListSplitter(const ListSplitter&) = delete;
     ListSplitter& operator=(const ListSplitter&) = delete;
 
@@ -30,8 +34,8 @@ public:
     {
         int count = 0;
         const char** elements = nullptr;
-        if (Tcl_SplitList(m_interp, text.c_str(), &count, &elements) != TCL_OK)
-            throw BackupScriptError(line, std::string("not a Tcl list: ") + Tcl_GetStringResult(m_interp));
+        if (Tcl_SplitList(nullptr, text.c_str(), &count, &elements) != TCL_OK)
+            throw BackupScriptError(line, "not a Tcl list: " + WhyNotAList(text));
         Words words(elements, elements + count);
         Tcl_Free(reinterpret_cast<char*>(elements));
         return words;
@@ -54,7 +58,20 @@ public:
     Words List(int line, const std::string& text) const { return Split(line, Unwrap(line, text, 2)); }
 
 private:
-    Tcl_Interp* m_interp;
+    std::string WhyNotAList(const std::string& text) const
+    {
+        if (!m_interp)
+            m_interp = Tcl_CreateInterp();
+        int count = 0;
+        const char** elements = nullptr;
+        if (Tcl_SplitList(m_interp, text.c_str(), &count, &elements) == TCL_OK) {
+            Tcl_Free(reinterpret_cast<char*>(elements));
+            return "malformed";
+        }
+        return Tcl_GetStringResult(m_interp);
+    }
+
+    mutable Tcl_Interp* m_interp = nullptr;
 };
 
 

@@ -143,7 +143,7 @@ std::shared_ptr<LumInstance> LumInstance::ReplaceWithDemo(const std::string& fol
     RemovedAtEnd stage{HiddenFolder(home, "new-instance")};
     BuildDemo(stage.folder.string(), home, name, shape).reset();
     const std::vector<fs::path> newParts = FilesBelow(stage.folder);
-    // The dictionary is what the new instance is; its datafiles are made again by a later init-demo.
+    // The new dictionary reaches the disk before the old one may go; a demo's datafiles can be made again.
     if (!Synced(stage.folder / kDictionaryName))
         Fail("The new instance's dictionary could not be written to the disk. Check the disk that holds the "
              "instance folder. The instance was left as it was.");

@@ -43,6 +43,11 @@ CWnd& HeadlessDesktop::Control(int id) const
 
 void HeadlessDesktop::Perform(const UserAction& action)
 {
+    // A sheet that has closed (its object gone, say) takes no more actions,
+    // though its pages can still be looked at.
+    if (!m_sheets.empty() && !m_sheets.back()->IsOpen())
+        throw DesktopError("The sheet \"" + m_sheets.back()->GetWindowTextString().str() +
+                           "\" has closed; it takes no more actions: " + action.Describe() + ".");
     Recorder().Action(action);
     switch (action.type) {
     case UserAction::Type::Type:

@@ -87,18 +87,23 @@ BOOL CReplacementFile::Open(CFileException* error)
     if (const int reason = FollowLinks(target))
         return Fail(error, reason);
     m_target = CString(target);
-    m_replaces = CFile::GetStatus(m_target.GetString(), m_replaced) != FALSE;
+    // The chain ends at a file that is no link: one stat says what it is.
+    struct stat info {};
+    m_replaces = ::stat(target.c_str(), &info) == 0;
     if (!m_replaces)
         return OpenBeside(error);
-    if (m_replaced.m_attribute & CFile::directory)
+    if (S_ISDIR(info.st_mode))
         return Fail(error, EISDIR);
-    if (m_replaced.m_attribute & CFile::system)
+    if (!S_ISREG(info.st_mode))
         return OpenDirect(error);
+    m_replaced.m_mode = static_cast<unsigned>(info.st_mode & 07777);
+    m_replaced.m_owner = static_cast<unsigned>(info.st_uid);
+    m_replaced.m_group = static_cast<unsigned>(info.st_gid);
     // A file that could not be written in place is not replaced either.
-    CStdioFile probe;
-    if (!probe.Open(m_target.GetString(), CFile::modeWrite | CFile::modeNoTruncate, error))
-        return FALSE;
-    probe.Abort();
+    const int probe = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (probe < 0)
+        return Fail(error, errno);
+    ::close(probe);
     if (StickyFolderRefuses(target, m_replaced))
         return Fail(error, EPERM);
     return OpenBeside(error);

@@ -406,7 +406,9 @@ TEST_F(ScriptTest, AScriptClosedToWritingIsNotReplaced)
     choices.script = ScriptPath("earlier.bdf");
     OpenWizard();
     WalkToLastPage(choices);
-    // The superuser may write any file: the refusal is met by a user who may not.
+    // The superuser may write any file: the refusal is met by a user who may
+    // not, and who may not read the build tree either, so the text is read first.
+    Message(3006);
     EXPECT_EQ(RunWithoutRoot({scripts.path()}, [&] { return FinishRefusedWith(3006, *choices.script); }), "");
     EXPECT_EQ(ReadFileBytes(ScriptPath("earlier.bdf")), earlier);
     EXPECT_EQ(FilesIn(scripts.path()), (Names{"earlier.bdf"}));

@@ -81,6 +81,11 @@ TEST_F(ConsoleTest, VersionAndTheUsageOfOneCommand)
         << one.output;
     EXPECT_EQ(one.output.find("add-group"), std::string::npos) << "only the command asked for";
 
+    const Outcome asked = Console("drop-group --group 1 --yes --help");
+    EXPECT_EQ(asked.status, 0) << asked.output;
+    EXPECT_EQ(asked.output, one.output) << "the command's usage, and nothing dropped";
+    EXPECT_NE(Console("groups").output.find("group 1"), std::string::npos);
+
     const Outcome unknown = Console("help drop");
     EXPECT_EQ(unknown.status, 1);
     EXPECT_NE(unknown.output.find("There is no command drop. Type help for the commands."), std::string::npos);

@@ -46,6 +46,8 @@ TEST(ScenarioReader, AMalformedScenarioIsRefusedAtItsLineWithTheReason)
         {"expect file \"/x\" sha256 abc", 1, "64 hexadecimal digits"},
         {"expect file /x lines 3", 1, "in quotes"},
         {"expect buttons Back Onward", 1, "in place of \"Onward\""},
+        {"expect button Onward enabled", 1, "expected OK, Apply, Cancel, Back, Next or Finish"},
+        {"expect button OK shiny", 1, "expected enabled or disabled in place of \"shiny\""},
         {"expect result maybe", 1, "ok, cancel, finish or a number"},
         {"expect statements many", 1, "a number of statements"},
         {"expect preview \"a\" more", 1, "unexpected \"more\""},

@@ -1,16 +1,19 @@
 // The navigator window: its keys open the module's pages and questions on
 // the selected object, and the tree follows what was changed.
 
+#include <filesystem>
 #include <sstream>
 
 #include <wx/app.h>
 #include <wx/listbox.h>
 #include <wx/treectrl.h>
 
+#include "console/console.h"
 #include "console/gui/navigator.h"
 #include "console/scenario/headlessdriver.h"
 #include "console/scenario/scenariorunner.h"
 #include "gui/gui_fixture.h"
+#include "support/tempdir.h"
 #include "toolkit/controls.h"
 #include "wxdesk/wx_page.h"
 
@@ -147,6 +150,40 @@ TEST_F(NavigatorTest, ARecordedSessionPlaysBackToTheSameTranscript)
     std::ostringstream errors;
     ASSERT_EQ(runner.Run(errors), 0) << errors.str() << "\n" << recorded;
     EXPECT_EQ(DesktopLines(runner.Transcript()), DesktopLines(desktop.Recorder().Text())) << recorded;
+}
+
+TEST_F(NavigatorTest, RunBackupScriptCopiesTheFilesAndSaysSo)
+{
+    // A script written by the console's own backup command, through the wizard's pages.
+    TempDir scratch;
+    const std::string script = (scratch / "users.bdf").string();
+    std::filesystem::create_directories(scratch / "backup");
+    {
+        std::istringstream in;
+        std::ostringstream out;
+        Console console(in, out, out, false);
+        ASSERT_EQ(console.Run({"--instance", demo.instance()->Folder(), "backup", "--mode", "up-online", "--tablespace",
+                               "USERS", "--directory", (scratch / "backup").string(), "--script", script}),
+                  0)
+            << out.str();
+    }
+    driver.Until("see the navigator", [this] { return frame->IsShownOnScreen(); });
+    // The script is named here: the open dialog's file icons bring in an
+    // image loader whose own start-up allocations the leak check reports.
+    driver.Then("run the backup script", nullptr, [this, script] { frame->RunBackupScriptFile(script); });
+    driver.Answer(IDOK);
+    driver.RunUntilDone();
+
+    std::string told;
+    for (const TranscriptEntry& entry : desktop.Recorder().EntriesOf(TranscriptEntry::Kind::Message))
+        told = entry.text.str();
+    EXPECT_NE(told.find("complete"), std::string::npos) << told;
+    size_t runs = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch / "backup"))
+        runs += entry.is_directory() && entry.path().filename().string().find(".incomplete") == std::string::npos;
+    EXPECT_EQ(runs, 1u);
+    EXPECT_NE(frame->Session(), nullptr) << "the navigator has its session back";
+    EXPECT_TRUE(frame->Select(Kind::Tablespace, "USERS"));
 }
 
 TEST_F(NavigatorTest, BackUpStartsTheWizardWithTheSelectedTablespacesChosen)

@@ -4,6 +4,7 @@
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <dlfcn.h>
 
 #include <cstdlib>
 #include <sstream>
@@ -88,12 +89,17 @@ void WxDriver::Fail(const std::string& why)
 void WxDriver::Rescue()
 {
     // The watchdog: end whatever the desktop has up, innermost first.
-    if (wxFileDialog* files = m_desktop.OpenFileDialog())
-        files->EndModal(wxID_CANCEL);
-    else if (wxDialog* box = m_desktop.OpenMessageBox())
-        box->EndModal(wxID_CANCEL);
-    else if (SheetDialog* sheet = m_desktop.FrontSheet(); sheet && sheet->IsModal())
+    if (wxFileDialog* files = m_desktop.OpenFileDialog()) {
+        // The desktop's own dialog does not say whether it is modal: end it once.
+        if (files != m_rescued)
+            files->EndModal(wxID_CANCEL);
+        m_rescued = files;
+    } else if (wxDialog* box = m_desktop.OpenMessageBox()) {
+        if (box->IsModal())
+            box->EndModal(wxID_CANCEL);
+    } else if (SheetDialog* sheet = m_desktop.FrontSheet(); sheet && sheet->IsModal()) {
         sheet->EndModal(IDCANCEL);
+    }
 }
 
 void WxDriver::RunUntilDone()
@@ -132,6 +138,18 @@ void WxDriver::OnPage(unsigned dialogId)
     Until("see page " + std::to_string(dialogId), [this, dialogId] { return Panel(dialogId) != nullptr; });
     // A window just mapped takes clicks once GTK has drawn it.
     Then("let the page settle", nullptr, [] { Settle(150); });
+}
+
+void WxDriver::PointAtSheet()
+{
+    Then("point at the sheet", [this] { return m_desktop.FrontSheet() && m_desktop.FrontSheet()->IsShownOnScreen(); },
+         [this] {
+             // Without a window manager the keyboard goes to the window under the pointer.
+             const wxRect at = m_desktop.FrontSheet()->GetScreenRect();
+             XTestFakeMotionEvent(m_display, -1, at.x + at.width / 2, at.y + 4, CurrentTime);
+             XFlush(m_display);
+             Settle(100);
+         });
 }
 
 void WxDriver::ClickAt(wxWindow& window)
@@ -191,26 +209,29 @@ void WxDriver::TypeText(const std::string& text)
 
 void WxDriver::Key(const std::string& keys)
 {
-    Then("press " + keys, nullptr, [this, keys] {
-        std::vector<KeyCode> held;
-        std::string rest = keys;
-        for (size_t plus; (plus = rest.find('+')) != std::string::npos && plus + 1 < rest.size();) {
-            const std::string modifier = rest.substr(0, plus);
-            held.push_back(XKeysymToKeycode(m_display, modifier == "ctrl"    ? XK_Control_L
-                                                       : modifier == "alt" ? XK_Alt_L
-                                                                           : XK_Shift_L));
-            rest = rest.substr(plus + 1);
-        }
-        const KeyCode code = XKeysymToKeycode(m_display, XStringToKeysym(rest.c_str()));
-        for (KeyCode modifier : held)
-            XTestFakeKeyEvent(m_display, modifier, True, CurrentTime);
-        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
-        for (auto it = held.rbegin(); it != held.rend(); ++it)
-            XTestFakeKeyEvent(m_display, *it, False, CurrentTime);
-        XFlush(m_display);
-    });
+    Then("press " + keys, nullptr, [this, keys] { PressKeys(keys); });
     Then("let the keys arrive", nullptr, [] { Settle(120); });
+}
+
+void WxDriver::PressKeys(const std::string& keys)
+{
+    std::vector<KeyCode> held;
+    std::string rest = keys;
+    for (size_t plus; (plus = rest.find('+')) != std::string::npos && plus + 1 < rest.size();) {
+        const std::string modifier = rest.substr(0, plus);
+        held.push_back(XKeysymToKeycode(m_display, modifier == "ctrl"    ? XK_Control_L
+                                                   : modifier == "alt" ? XK_Alt_L
+                                                                       : XK_Shift_L));
+        rest = rest.substr(plus + 1);
+    }
+    const KeyCode code = XKeysymToKeycode(m_display, XStringToKeysym(rest.c_str()));
+    for (KeyCode modifier : held)
+        XTestFakeKeyEvent(m_display, modifier, True, CurrentTime);
+    XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+    XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+    for (auto it = held.rbegin(); it != held.rend(); ++it)
+        XTestFakeKeyEvent(m_display, *it, False, CurrentTime);
+    XFlush(m_display);
 }
 
 void WxDriver::Type(int id, const std::string& text)
@@ -284,12 +305,27 @@ void WxDriver::PickFile(const std::string& path)
 {
     Until("see the file dialog", [this] { return m_desktop.OpenFileDialog() != nullptr; });
     // The desktop's own dialog maps and takes the focus in its own time.
-    Then("let the file dialog settle", nullptr, [] { Settle(700); });
-    Key("ctrl+a");
-    Then("type the path " + path, nullptr, [this, path] { TypeText(path); });
-    // The name field completes what was typed in its own time.
-    Then("let the name field settle", nullptr, [] { Settle(400); });
-    Key("Return");
+    Then("let the file dialog settle", nullptr, [] { Settle(500); });
+    Then("choose " + path, nullptr, [this, path] {
+        // Typing the path races the name field's completion, which inserts
+        // text between the keys typed (and leaves allocations behind that
+        // the leak check reports): the file is chosen in the dialog itself
+        // and confirmed as its Open or Save button does. GTK is loaded with
+        // wx; its two calls are looked up there.
+        using SetFilename = int (*)(void*, const char*);
+        using Respond = void (*)(void*, int);
+        constexpr int kResponseAccept = -3; // GTK_RESPONSE_ACCEPT
+        auto setFilename = reinterpret_cast<SetFilename>(::dlsym(RTLD_DEFAULT, "gtk_file_chooser_set_filename"));
+        auto respond = reinterpret_cast<Respond>(::dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+        wxFileDialog* files = m_desktop.OpenFileDialog();
+        if (!files || !setFilename || !respond) {
+            Fail("the file dialog or its GTK calls are not there to choose " + path);
+            return;
+        }
+        setFilename(files->GetHandle(), path.c_str());
+        Settle(300);
+        respond(files->GetHandle(), kResponseAccept);
+    });
     Until("see the file dialog close", [this] { return !m_desktop.OpenFileDialog(); });
 }
 

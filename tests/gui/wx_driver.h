@@ -46,6 +46,8 @@ public:
     void Answer(int answer);
     // Types a path into the file dialog and confirms it.
     void PickFile(const std::string& path);
+    // Moves the pointer over the front sheet, so that its keys reach it.
+    void PointAtSheet();
     // Sends keys to the window with the focus: "Delete", "F5", "ctrl+a".
     void Key(const std::string& keys);
     // Waits for the screen to settle, then saves it as a PNG.
@@ -78,6 +80,7 @@ private:
     void Fail(const std::string& why);
     void Rescue();
     void ClickAt(wxWindow& window);
+    void PressKeys(const std::string& keys);
     void TypeText(const std::string& text);
 
     WxDesktop& m_desktop;
@@ -87,4 +90,5 @@ private:
     bool m_waiting = false;
     std::string m_failure;
     _XDisplay* m_display = nullptr;
+    const void* m_rescued = nullptr; // the file dialog the watchdog ended
 };

@@ -60,3 +60,33 @@ TEST_F(ConsoleRunTest, WriteAndRunInOneGoThenVerifyLater)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DemoDatafileSize, InitDemoFillsEveryDatafileToTheSizeGiven)
+{
+    TempDir dir;
+    const std::string folder = (dir / "DEMO").string();
+    const std::string output = (dir / "out").string();
+    EXPECT_EQ(ExitOf(StartConsole({"--instance", folder, "init-demo", "--datafile-size", "100K"}, output)), 0)
+        << ReadFileBytes(output);
+    size_t files = 0;
+    std::string first;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(folder) / "datafiles")) {
+        EXPECT_EQ(fs::file_size(entry.path()), 100u * 1024) << entry.path();
+        // The head still names the file; the rest differs from file to file.
+        const std::string bytes = ReadFileBytes(entry.path());
+        EXPECT_TRUE(Contains(bytes.substr(0, 200), "file: " + entry.path().filename().string()));
+        EXPECT_NE(bytes.substr(4096, 64), first);
+        first = bytes.substr(4096, 64);
+        ++files;
+    }
+    EXPECT_EQ(files, 7u);
+    for (const char* bad : {"64x", "-1", "K", "99999999999G"}) {
+        EXPECT_EQ(ExitOf(StartConsole({"--instance", folder, "init-demo", "--fresh", "--datafile-size", bad}, output)), 1)
+            << bad;
+        EXPECT_TRUE(Contains(ReadFileBytes(output), "--datafile-size takes a size in bytes")) << ReadFileBytes(output);
+    }
+}
+
+} // namespace

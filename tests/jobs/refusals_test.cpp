@@ -116,8 +116,11 @@ TEST_F(RefusalTest, AScriptTheWizardWouldNotWriteIsRefusedWithItsLine)
         {1, "KX Wizard Backup Tcl Script Ver. 1.2"},
         {3, "$QVS_USER/sentinel@$QVS_SERVICE"},
         {4, "\"SIDEWAYS\""},
+        {5, "{\\\"SIDEWAYS\\\"}"},
+        {6, "{{ {USERS} {TO}OLS} }}"},
         {7, "{{ {one} }}"},
         {8, "{{ {" + InstanceFolder() + "/datafiles/users{01.dbf} }}"},
+        {9, "{\\\"\\\"}"},
         {10, "CopyFilesSomewhere"},
     };
     for (const auto& c : cases) {
@@ -144,6 +147,10 @@ TEST_F(RefusalTest, ASecondRunWhileOneHoldsTheLockIsRefused)
     RecordingProgress progress;
     ExpectRefused(Run(Definition("online", {"USERS"}, CopyProcedure::ToDirectory, dest), progress), progress,
                   "Another backup of this instance is running");
+    RecordingProgress dry;
+    ExpectRefused(Run(WriteScript(Definition("online", {"USERS"}, CopyProcedure::ToDirectory, dest), "dry.bdf"), dry,
+                      false, /*dryRun=*/true),
+                  dry, "Another backup of this instance is running");
     EXPECT_TRUE(RunFolders(dest).empty());
 }
 

@@ -15,7 +15,36 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class RunTest : public JobTest {};
+class RunTest : public JobTest {
+protected:
+    // The backup the procedure left is whole by the tools a person checks it with.
+    void ExpectStored(CopyProcedure procedure, const BackupDefinition& definition, const BackupResult& result,
+                      const std::string& copies)
+    {
+        switch (procedure) {
+        case CopyProcedure::ToDirectory: {
+            const VerifyReport report = VerifyRunFolder(result.folder);
+            EXPECT_TRUE(report.ok) << report.problem;
+            EXPECT_EQ(report.files, definition.datafiles.size());
+            EXPECT_EQ(Shell("cd '" + result.folder + "' && sha256sum --quiet -c SHA256SUMS"), 0);
+            EXPECT_FALSE(Contains(result.folder, ".incomplete"));
+            break;
+        }
+        case CopyProcedure::ToTape: {
+            const VerifyReport report = VerifyTapeStream(result.folder);
+            EXPECT_TRUE(report.ok) << report.problem;
+            EXPECT_EQ(fs::file_size(result.folder) % 10240, 0u);
+            EXPECT_EQ(Shell("tar -tf '" + result.folder + "' | tail -n 1 | grep -qx MANIFEST"), 0);
+            break;
+        }
+        case CopyProcedure::UsingCommand:
+            for (const std::string& source : definition.datafiles)
+                EXPECT_EQ(ReadFileBytes(fs::path(copies) / fs::path(source).filename()), ReadFileBytes(source));
+            EXPECT_TRUE(Contains(ReadFileBytes(result.folder), "\t" + definition.tablespaces.front() + "\t"));
+            break;
+        }
+    }
+};
 
 TEST_F(RunTest, EachModeHoldsItsStatesAndEachProcedureLeavesAVerifiedBackup)
 {
@@ -67,27 +96,28 @@ TEST_F(RunTest, EachModeHoldsItsStatesAndEachProcedureLeavesAVerifiedBackup)
         const std::string log = ReadFileBytes(result.log);
         EXPECT_TRUE(Contains(log, "Z result: complete")) << log;
 
-        switch (run.procedure) {
-        case CopyProcedure::ToDirectory: {
-            const VerifyReport report = VerifyRunFolder(result.folder);
-            EXPECT_TRUE(report.ok) << report.problem;
-            EXPECT_EQ(report.files, definition.datafiles.size());
-            EXPECT_EQ(Shell("cd '" + result.folder + "' && sha256sum --quiet -c SHA256SUMS"), 0);
-            EXPECT_FALSE(Contains(result.folder, ".incomplete"));
-            break;
-        }
-        case CopyProcedure::ToTape: {
-            const VerifyReport report = VerifyTapeStream(result.folder);
-            EXPECT_TRUE(report.ok) << report.problem;
-            EXPECT_EQ(fs::file_size(result.folder) % 10240, 0u);
-            EXPECT_EQ(Shell("tar -tf '" + result.folder + "' | tail -n 1 | grep -qx MANIFEST"), 0);
-            break;
-        }
-        case CopyProcedure::UsingCommand:
-            for (const std::string& source : definition.datafiles)
-                EXPECT_EQ(ReadFileBytes(fs::path(copies) / fs::path(source).filename()), ReadFileBytes(source));
-            EXPECT_TRUE(Contains(ReadFileBytes(result.folder), "\tSYSTEM\t"));
-            break;
+        ExpectStored(run.procedure, definition, result, copies);
+    }
+}
+
+TEST_F(RunTest, EveryModeRunsWithEveryProcedure)
+{
+    const std::string copies = (Work() / "copies").string();
+    fs::create_directories(copies);
+    for (const char* mode : {"online", "offline", "down"}) {
+        for (const CopyProcedure procedure :
+             {CopyProcedure::ToDirectory, CopyProcedure::ToTape, CopyProcedure::UsingCommand}) {
+            const std::string where = procedure == CopyProcedure::ToDirectory ? Work().str()
+                                      : procedure == CopyProcedure::ToTape
+                                          ? (Work() / (std::string(mode) + ".tar")).string()
+                                          : "cp %s " + copies;
+            SCOPED_TRACE(std::string(mode) + " " + where);
+            const BackupDefinition definition = Definition(mode, {"USERS", "TOOLS"}, procedure, where);
+            RecordingProgress progress;
+            const BackupResult result = Run(definition, progress, /*verify=*/true);
+            ASSERT_EQ(result.outcome, BackupOutcome::Complete) << result.text;
+            EXPECT_EQ(States(), AllOnline());
+            ExpectStored(procedure, definition, result, copies);
         }
     }
 }

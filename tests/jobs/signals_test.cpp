@@ -46,18 +46,25 @@ protected:
     const std::string m_holding = "OPEN SYSTEM:ONLINE USERS:BACKUP TOOLS:ONLINE INDX:ONLINE";
 };
 
-TEST_F(SignalTest, CtrlCInTheMiddleOfARunPutsEveryStateBack)
+TEST_F(SignalTest, CtrlCOrSigtermInTheMiddleOfARunPutsEveryStateBack)
 {
-    const pid_t runner = StartRunner(SlowScript());
-    ASSERT_TRUE(WaitForStates(m_holding)) << ReadFileBytes(Output());
-    // The terminal sends Ctrl-C to the whole foreground group: the runner and its command.
-    kill(-runner, SIGINT);
-    EXPECT_EQ(ExitOf(runner), 2);
-    const std::string output = ReadFileBytes(Output());
-    EXPECT_TRUE(Contains(output, "state: ended the backup of the tablespace USERS")) << output;
-    EXPECT_TRUE(Contains(output, "result: failed: The run was cancelled while the command ran on")) << output;
-    EXPECT_TRUE(Contains(output, "Every state was put back.")) << output;
-    EXPECT_EQ(States(), AllOnline());
+    // Ctrl-C reaches the runner's foreground group, SIGTERM the runner alone;
+    // either way the runner stops the command, which runs in a group of its own.
+    for (const bool wholeGroup : {true, false}) {
+        SCOPED_TRACE(wholeGroup ? "SIGINT to the group" : "SIGTERM to the runner");
+        const pid_t runner = StartRunner(SlowScript());
+        ASSERT_TRUE(WaitForStates(m_holding)) << ReadFileBytes(Output());
+        if (wholeGroup)
+            kill(-runner, SIGINT);
+        else
+            kill(runner, SIGTERM);
+        EXPECT_EQ(ExitOf(runner), 2);
+        const std::string output = ReadFileBytes(Output());
+        EXPECT_TRUE(Contains(output, "state: ended the backup of the tablespace USERS")) << output;
+        EXPECT_TRUE(Contains(output, "result: failed: The run was cancelled while the command ran on")) << output;
+        EXPECT_TRUE(Contains(output, "Every state was put back.")) << output;
+        EXPECT_EQ(States(), AllOnline());
+    }
 }
 
 TEST_F(SignalTest, ARunnerKilledOutrightHasItsStatesPutBackByTheNextRun)
@@ -66,7 +73,22 @@ TEST_F(SignalTest, ARunnerKilledOutrightHasItsStatesPutBackByTheNextRun)
     ASSERT_TRUE(WaitForStates(m_holding)) << ReadFileBytes(Output());
     kill(runner, SIGKILL);
     EXPECT_EQ(ExitOf(runner), 128 + SIGKILL);
-    kill(-runner, SIGKILL); // its command, left behind
+    // Its command, left behind in a process group of its own.
+    const std::string output = ReadFileBytes(Output());
+    const size_t started = output.find("(process ");
+    ASSERT_NE(started, std::string::npos) << output;
+    kill(-static_cast<pid_t>(std::stol(output.substr(started + 9))), SIGKILL);
+    EXPECT_EQ(States(), m_holding);
+
+    // A dry run says what the run will put back, and puts back nothing itself.
+    RecordingProgress dry;
+    const BackupResult planned =
+        Run(WriteScript(Definition("offline", {"USERS"}, CopyProcedure::ToDirectory, Work().str()), "dry.bdf"), dry,
+            false, /*dryRun=*/true);
+    EXPECT_EQ(planned.outcome, BackupOutcome::Complete) << planned.text;
+    EXPECT_TRUE(Contains(Joined(dry.lines), "plan: the tablespace USERS is in backup by the backup run of process " +
+                                                std::to_string(runner) + ", which is gone; the run puts it back first"))
+        << Joined(dry.lines);
     EXPECT_EQ(States(), m_holding);
 
     const std::string dest = (Work() / "dest").string();

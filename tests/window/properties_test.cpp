@@ -224,6 +224,7 @@ TEST_F(Properties, ASheetThatOutlivesItsObjectClosesAndLeavesItAlone)
     EXPECT_FALSE(sheet->IsOpen());
     EXPECT_EQ(sheet->GetResult(), IDCANCEL);
     EXPECT_FALSE(sheet->IsButtonEnabled(Button::OK));
+    EXPECT_THROW(Do(UserAction::TypeText(kName, "6")), DesktopError) << "its page would reach for the object";
     desktop.Close(*sheet);
     sheet.reset();
 }

@@ -1,0 +1,109 @@
+// A run on a worker thread, as a window drives it: every call reaches the
+// observer on the window's thread, and Cancel puts the states back.
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "jobs/backup_worker.h"
+#include "tests/jobs/job_fixture.h"
+
+namespace {
+
+// The window's thread: runs what was posted to it, in order.
+class PostedCalls {
+public:
+    BackupWorker::Post Post()
+    {
+        return [this](std::function<void()> call) {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_calls.push_back(std::move(call));
+            m_posted.notify_one();
+        };
+    }
+    // Runs posted calls until until() holds, or for ten seconds at most.
+    bool RunUntil(const std::function<bool()>& until)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!until()) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_posted.wait_until(lock, deadline, [&] { return !m_calls.empty(); }))
+                return false;
+            std::function<void()> call = std::move(m_calls.front());
+            m_calls.pop_front();
+            lock.unlock();
+            call();
+        }
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_posted;
+    std::deque<std::function<void()>> m_calls;
+};
+
+class WindowProgress : public RecordingProgress {
+public:
+    void OnFinish(const BackupResult& result) override
+    {
+        finished = result;
+        done = true;
+        offThread = offThread || std::this_thread::get_id() != window;
+    }
+    void OnLogLine(const std::string& line) override
+    {
+        offThread = offThread || std::this_thread::get_id() != window;
+        RecordingProgress::OnLogLine(line);
+    }
+
+    std::thread::id window = std::this_thread::get_id();
+    bool offThread = false;
+    bool done = false;
+    BackupResult finished;
+};
+
+class WorkerTest : public JobTest {
+protected:
+    BackupRunOptions Options(const BackupDefinition& definition)
+    {
+        BackupRunOptions options;
+        options.script = WriteScript(definition);
+        options.instanceFolder = InstanceFolder();
+        options.logFolder = LogFolder();
+        return options;
+    }
+};
+
+TEST_F(WorkerTest, EveryCallReachesTheWindowsThreadAndCancelPutsTheStatesBack)
+{
+    {
+        PostedCalls window;
+        WindowProgress progress;
+        BackupWorker worker(Options(Definition("online", {"USERS", "TOOLS"}, CopyProcedure::ToDirectory, Work().str())),
+                            progress, window.Post());
+        ASSERT_TRUE(window.RunUntil([&] { return progress.done; }));
+        EXPECT_EQ(progress.finished.outcome, BackupOutcome::Complete) << progress.finished.text;
+        EXPECT_EQ(progress.states.size(), 4u);
+        EXPECT_FALSE(progress.offThread);
+    }
+    {
+        PostedCalls window;
+        WindowProgress progress;
+        BackupWorker worker(
+            Options(Definition("online", {"USERS", "TOOLS"}, CopyProcedure::UsingCommand, "sh -c {sleep 30} sh %s")),
+            progress, window.Post());
+        ASSERT_TRUE(window.RunUntil([&] { return !progress.states.empty(); }));
+        worker.Cancel();
+        ASSERT_TRUE(window.RunUntil([&] { return progress.done; }));
+        EXPECT_EQ(progress.finished.outcome, BackupOutcome::Failed);
+        EXPECT_TRUE(Contains(progress.finished.text, "The run was cancelled")) << progress.finished.text;
+        EXPECT_TRUE(Contains(progress.finished.text, "Every state was put back.")) << progress.finished.text;
+        EXPECT_FALSE(progress.offThread);
+    }
+    EXPECT_EQ(States(), AllOnline());
+}
+
+} // namespace
