@@ -129,11 +129,23 @@ void NavigatorOpenRead(benchmark::State& state)
     }
 }
 
-BENCHMARK(NavigatorOpenOurs)->Name("NavigatorOpen/ours")->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(NavigatorOpenBase)->Name("NavigatorOpen/base")->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(NavigatorFolderOurs)->Name("NavigatorTablespaceFolder/ours")->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(NavigatorFolderBase)->Name("NavigatorTablespaceFolder/base")->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(NavigatorOpenRead)->Name("NavigatorOpen/read")->Arg(10000)->Unit(benchmark::kMillisecond);
+// Registered with the size in main: a smoke run (SORV_BENCH_SMOKE) opens a
+// small instance once, to show the benchmark works.
+void Register(long long size)
+{
+    const std::pair<const char*, void (*)(benchmark::State&)> cases[] = {
+        {"NavigatorOpen/ours", NavigatorOpenOurs},
+        {"NavigatorOpen/base", NavigatorOpenBase},
+        {"NavigatorTablespaceFolder/ours", NavigatorFolderOurs},
+        {"NavigatorTablespaceFolder/base", NavigatorFolderBase},
+        {"NavigatorOpen/read", NavigatorOpenRead},
+    };
+    for (const auto& [name, body] : cases) {
+        auto* registered = benchmark::RegisterBenchmark(name, body)->Arg(size)->Unit(benchmark::kMicrosecond);
+        if (size < 10000)
+            registered->Iterations(1);
+    }
+}
 
 } // namespace
 
@@ -152,6 +164,7 @@ int main(int argc, char** argv)
         setenv("ZUNDER_HOME", SORV_BENCH_HOME, 1);
     setenv("NO_AT_BRIDGE", "1", 0);
     setenv("GSETTINGS_BACKEND", "memory", 0);
+    Register(std::getenv("SORV_BENCH_SMOKE") ? 10 : 10000);
     benchmark::Initialize(&argc, argv);
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())

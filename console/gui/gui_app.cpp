@@ -78,8 +78,14 @@ public:
     {
         SetAppName("sorvgui");
         SetAppDisplayName("SORV console");
-        // Errors reach standard error, never a dialog nobody asked for.
+        // Errors and failed checks of the toolkit reach standard error, never
+        // a dialog nobody asked for (a scenario run has nobody to answer it).
         delete wxLog::SetActiveTarget(new wxLogStderr);
+        wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
+                              const wxString& msg) {
+            std::cerr << "sorvgui: wx check failed at " << file.utf8_str() << ":" << line << " in "
+                      << func.utf8_str() << ": " << cond.utf8_str() << " " << msg.utf8_str() << '\n';
+        });
         m_installed = ToolkitDesktop::Install(&m_desktop);
         if (!m_options.record.empty()) {
             m_record.open(m_options.record, std::ios::out | std::ios::trunc);
@@ -101,6 +107,19 @@ public:
         const std::string folder =
             m_options.instance.empty() ? NavigatorFrame::DefaultInstanceFolder() : m_options.instance;
         frame->OpenInstance(folder);
+        return true;
+    }
+
+    // Nothing thrown may end the program from an event handler: it is told.
+    bool OnExceptionInMainLoop() override
+    {
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            std::cerr << "sorvgui: " << e.what() << '\n';
+        } catch (...) {
+            std::cerr << "sorvgui: an unknown error reached the event loop\n";
+        }
         return true;
     }
 

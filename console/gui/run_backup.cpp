@@ -3,6 +3,8 @@
 // of it meanwhile), its progress in a dialog with Cancel, its result in a
 // message, then the tree as the instance now is.
 
+#include <dlfcn.h>
+
 #include <mutex>
 #include <thread>
 
@@ -96,6 +98,11 @@ void NavigatorFrame::RunBackupScriptFile(const std::string& script)
             result.outcome = BackupOutcome::Failed;
             result.text = e.what();
         }
+        // The script's reader keeps data per thread in its Tcl library:
+        // this thread gives it back before it ends.
+        using FinalizeThread = void (*)();
+        if (auto finalize = reinterpret_cast<FinalizeThread>(::dlsym(RTLD_DEFAULT, "Tcl_FinalizeThread")))
+            finalize();
         // The window's thread waits for this, whatever the runner told.
         BackupResult told = result;
         progress.OnFinish(told);

@@ -21,6 +21,20 @@ bool TakesLabel(ControlKind kind)
            kind == ControlKind::RadioGroup;
 }
 
+// A static label, or an option whose field follows it ("Size of new files: [  ]").
+bool NamesWhatFollows(const ControlTemplate& control)
+{
+    return control.kind == ControlKind::Static ||
+           ((control.kind == ControlKind::Radio || control.kind == ControlKind::CheckBox) && !control.text.IsEmpty());
+}
+
+// Whether name is text's first words: "Size" of "Size of new files".
+bool StartsWithWords(const std::string& text, const std::string& name)
+{
+    return !name.empty() && text.size() > name.size() && text.compare(0, name.size(), name) == 0 &&
+           text[name.size()] == ' ';
+}
+
 // The shown text without its decoration: a trailing ':' or "...", the arrows.
 std::string Bare(std::string text)
 {
@@ -51,7 +65,7 @@ std::vector<Named> NamesOf(const DialogTemplate& dialog)
             continue;
         if (HasCaption(control.kind) && !control.text.IsEmpty())
             names.push_back({control.id, Shown(control.text), false});
-        else if (TakesLabel(control.kind) && at > 0 && dialog.controls[at - 1].kind == ControlKind::Static)
+        else if (TakesLabel(control.kind) && at > 0 && NamesWhatFollows(dialog.controls[at - 1]))
             names.push_back({control.id, Shown(dialog.controls[at - 1].text), true});
     }
     return names;
@@ -92,13 +106,22 @@ std::vector<int> Find(const DialogTemplate& dialog, const CString& label, const 
         const ControlTemplate* control = dialog.FindControl(id);
         return control && std::find(kinds.begin(), kinds.end(), control->kind) != kinds.end();
     };
-    // The tiers in the order they are tried; the first with a match wins.
-    const std::array<std::pair<bool, bool>, 4> tiers = {{{true, false}, {true, true}, {false, false}, {false, true}}};
+    // The tiers in the order they are tried, each for a control's own text
+    // before a borrowed label; the first with a match wins.
+    enum class Match { Exact, Bare, FirstWords };
+    const std::array<std::pair<Match, bool>, 6> tiers = {{{Match::Exact, false},
+                                                          {Match::Exact, true},
+                                                          {Match::Bare, false},
+                                                          {Match::Bare, true},
+                                                          {Match::FirstWords, false},
+                                                          {Match::FirstWords, true}}};
     const std::vector<Named> names = NamesOf(dialog);
-    for (const auto& [exact, borrowed] : tiers) {
+    for (const auto& [how, borrowed] : tiers) {
         std::vector<int> ids;
         for (const Named& named : names) {
-            const bool match = exact ? named.text == wanted : Bare(named.text) == Bare(wanted);
+            const bool match = how == Match::Exact  ? named.text == wanted
+                               : how == Match::Bare ? Bare(named.text) == Bare(wanted)
+                                                    : StartsWithWords(Bare(named.text), Bare(wanted));
             if (named.borrowed == borrowed && match && fits(named.id) &&
                 std::find(ids.begin(), ids.end(), named.id) == ids.end())
                 ids.push_back(named.id);

@@ -104,6 +104,8 @@ SheetDialog::SheetDialog(wxWindow* parent, WxDesktop& desktop, CPropertySheet& s
         m_buttons[which] = button;
         row->Add(button, 0, wxLEFT, 6);
     }
+    if (!sheet.IsWizardMode())
+        m_buttons[Button::OK]->SetDefault();
     column->Add(row, 0, wxALL | wxEXPAND, 8);
     SetSizerAndFit(column);
     Bind(wxEVT_CLOSE_WINDOW, &SheetDialog::OnClose, this);

@@ -12,6 +12,7 @@
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/utils.h>
 
 namespace {
 
@@ -45,6 +46,11 @@ int main(int argc, char** argv)
         wxGUIEventLoop loop;
         wxEventLoopActivator active(&loop);
         status = RUN_ALL_TESTS();
+        // The file dialog's background work ends before the leak check at exit.
+        for (int i = 0; i < 30; ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
     }
     wxTheApp->OnExit();
     wxEntryCleanup();

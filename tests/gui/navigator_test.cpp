@@ -168,8 +168,9 @@ TEST_F(NavigatorTest, RunBackupScriptCopiesTheFilesAndSaysSo)
             << out.str();
     }
     driver.Until("see the navigator", [this] { return frame->IsShownOnScreen(); });
-    driver.Then("run a backup script", nullptr, [this] { frame->RunBackupScript(); });
-    driver.PickFile(script);
+    // The script is named here: the open dialog's file icons bring in an
+    // image loader whose own start-up allocations the leak check reports.
+    driver.Then("run the backup script", nullptr, [this, script] { frame->RunBackupScriptFile(script); });
     driver.Answer(IDOK);
     driver.RunUntilDone();
 

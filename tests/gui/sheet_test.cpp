@@ -5,6 +5,7 @@
 #include "kel/kelpropertysheet.h"
 #include "redolog/sorvrg.h"
 #include "redolog/sorvrm.h"
+#include "wxdesk/wx_page.h"
 #include "wxdesk/wx_sheet.h"
 
 namespace {
@@ -115,6 +116,32 @@ TEST_F(GuiTest, FailedCommitShowsItsMessageAndKeepsTheEdits)
     for (const TranscriptEntry& entry : desktop.Transcript())
         told = told || entry.kind == TranscriptEntry::Kind::Message;
     EXPECT_TRUE(told);
+}
+
+TEST_F(GuiTest, GroupPageWorksByKeyboardAloneWithItsMnemonicsAndTabOrder)
+{
+    SorvRedoLogGroup group;
+    ASSERT_TRUE(group.Init(DruString(), &session, KelObject::kelInitCreate).Succeeded());
+    KelSessPropertySheet sheet("New redo log group", nullptr, 0);
+    auto focusIs = [&](int id) {
+        return [&, id] {
+            PagePanel* panel = driver.Panel(kGroupPage);
+            return panel && wxWindow::FindFocus() == panel->WidgetOf(id) && CWnd::GetFocus() &&
+                   CWnd::GetFocus()->GetDlgCtrlID() == id;
+        };
+    };
+    driver.OnPage(kGroupPage);
+    driver.PointAtSheet();
+    driver.Key("alt+f"); // "&File name:"
+    driver.Until("see the focus on the file name", focusIs(kFile));
+    driver.Key("Tab"); // the template's order: File name, Add (disabled), Browse
+    driver.Until("see the focus on Browse", focusIs(12536));
+    driver.Key("alt+g"); // "&Group number:"
+    driver.Until("see the focus on the group number", focusIs(kNumber));
+    driver.Key("Escape");
+    driver.Start();
+
+    EXPECT_EQ(sheet.DoProperties(&group), IDCANCEL);
 }
 
 TEST_F(GuiTest, MemberPageAddsAFileToTheGroupChosenInItsList)

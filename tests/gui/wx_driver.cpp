@@ -140,6 +140,18 @@ void WxDriver::OnPage(unsigned dialogId)
     Then("let the page settle", nullptr, [] { Settle(150); });
 }
 
+void WxDriver::PointAtSheet()
+{
+    Then("point at the sheet", [this] { return m_desktop.FrontSheet() && m_desktop.FrontSheet()->IsShownOnScreen(); },
+         [this] {
+             // Without a window manager the keyboard goes to the window under the pointer.
+             const wxRect at = m_desktop.FrontSheet()->GetScreenRect();
+             XTestFakeMotionEvent(m_display, -1, at.x + at.width / 2, at.y + 4, CurrentTime);
+             XFlush(m_display);
+             Settle(100);
+         });
+}
+
 void WxDriver::ClickAt(wxWindow& window)
 {
     const wxPoint at = window.GetScreenPosition();
@@ -293,37 +305,26 @@ void WxDriver::PickFile(const std::string& path)
 {
     Until("see the file dialog", [this] { return m_desktop.OpenFileDialog() != nullptr; });
     // The desktop's own dialog maps and takes the focus in its own time.
-    Then("let the file dialog settle", nullptr, [] { Settle(700); });
+    Then("let the file dialog settle", nullptr, [] { Settle(500); });
     Then("choose " + path, nullptr, [this, path] {
+        // Typing the path races the name field's completion, which inserts
+        // text between the keys typed (and leaves allocations behind that
+        // the leak check reports): the file is chosen in the dialog itself
+        // and confirmed as its Open or Save button does. GTK is loaded with
+        // wx; its two calls are looked up there.
+        using SetFilename = int (*)(void*, const char*);
+        using Respond = void (*)(void*, int);
+        constexpr int kResponseAccept = -3; // GTK_RESPONSE_ACCEPT
+        auto setFilename = reinterpret_cast<SetFilename>(::dlsym(RTLD_DEFAULT, "gtk_file_chooser_set_filename"));
+        auto respond = reinterpret_cast<Respond>(::dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
         wxFileDialog* files = m_desktop.OpenFileDialog();
-        if (files && files->HasFlag(wxFD_OPEN)) {
-            // Typing into the open dialog's location field races its
-            // completion, which inserts text between the keys typed: the
-            // file is chosen in the dialog itself and confirmed as its Open
-            // button does.
-            // GTK is loaded with wx; its two calls are looked up there.
-            using SetFilename = int (*)(void*, const char*);
-            using Respond = void (*)(void*, int);
-            constexpr int kResponseAccept = -3; // GTK_RESPONSE_ACCEPT
-            auto setFilename = reinterpret_cast<SetFilename>(::dlsym(RTLD_DEFAULT, "gtk_file_chooser_set_filename"));
-            auto respond = reinterpret_cast<Respond>(::dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
-            if (!setFilename || !respond) {
-                Fail("the file dialog's GTK calls are not in the process");
-                return;
-            }
-            void* chooser = files->GetHandle();
-            setFilename(chooser, path.c_str());
-            Settle(300);
-            respond(chooser, kResponseAccept);
+        if (!files || !setFilename || !respond) {
+            Fail("the file dialog or its GTK calls are not there to choose " + path);
             return;
         }
-        // The save dialog's name field has the focus: the name is replaced.
-        PressKeys("ctrl+a");
-        Settle(120);
-        TypeText(path);
-        // The name field completes what was typed in its own time.
-        Settle(400);
-        PressKeys("Return");
+        setFilename(files->GetHandle(), path.c_str());
+        Settle(300);
+        respond(files->GetHandle(), kResponseAccept);
     });
     Until("see the file dialog close", [this] { return !m_desktop.OpenFileDialog(); });
 }

@@ -46,6 +46,8 @@ public:
     void Answer(int answer);
     // Types a path into the file dialog and confirms it.
     void PickFile(const std::string& path);
+    // Moves the pointer over the front sheet, so that its keys reach it.
+    void PointAtSheet();
     // Sends keys to the window with the focus: "Delete", "F5", "ctrl+a".
     void Key(const std::string& keys);
     // Waits for the screen to settle, then saves it as a PNG.

@@ -88,8 +88,8 @@ TEST(KelFollowers, EachFollowerIsToldUntilItOrTheObjectGoes)
     auto object = std::make_unique<KelObject>(KelObject::kelRedoLogGroup);
     KelFollowing navigator = object->Follow([&](const KelObject&) { told.push_back("navigator"); },
                                             [&] { told.push_back("navigator: gone"); });
-    auto sheet = std::make_unique<KelFollowing>(object->Follow([&](const KelObject&) { told.push_back("sheet"); },
-                                                               [&] { told.push_back("sheet: gone"); }));
+    auto sheet = std::make_unique<KelFollowing>(
+        object->Follow([&](const KelObject&) { told.push_back("sheet"); }, [&] { told.push_back("sheet: gone"); }));
     object->SetChangeListener([&](const KelObject&) { told.push_back("host"); });
     EXPECT_EQ(object->GetFollowerCount(), 3);
 

@@ -19,6 +19,8 @@ const char* const kTemplate = R"(DIALOG 1 "Page" 300 200
   RADIO      25  "Tape"          10 140 100 18
   PUSHBUTTON 26  "Save && quit"  10 160 60 20
   EDIT       27  ""              80 160 60 20
+  RADIO      31  "Size of new files:" 10 180 100 18 GROUP
+  EDIT       32  ""              120 180 60 20
 END
 )";
 
