@@ -1,6 +1,5 @@
 #include "jobs/backup_runner.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,23 +47,6 @@ std::string ReadScript(const std::string& path)
         done += static_cast<size_t>(got);
     }
     return bytes;
-}
-
-// The script's reader leaves the Tcl library's caches for the thread that
-// read behind, and a thread of a window that ends would lose them. They are
-// given back after a run on any thread but the program's first (Tcl makes
-// them again if the thread reads another script). Tcl is bound on first
-// use, so there is nothing to give back when it was never loaded.
-void ReleaseTclThreadData()
-{
-    if (gettid() == getpid())
-        return;
-    void* tcl = dlopen("libtcl8.6.so", RTLD_NOW | RTLD_NOLOAD);
-    if (!tcl)
-        return;
-    if (const auto finalize = reinterpret_cast<void (*)()>(dlsym(tcl, "Tcl_FinalizeThread")))
-        finalize();
-    dlclose(tcl);
 }
 
 std::string Counted(size_t index, size_t total)
@@ -248,7 +230,7 @@ BackupResult RunBackupScript(const BackupRunOptions& options, BackupProgress& pr
     } else {
         progress.OnLogLine("result: " + result.text);
     }
-    ReleaseTclThreadData();
+    ReleaseReaderThreadData();
     progress.OnFinish(result);
     return result;
 }
