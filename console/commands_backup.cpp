@@ -6,6 +6,7 @@
 #include <deque>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <utility>
 
 #include "backup/sorvtablespace.h"
@@ -69,29 +70,33 @@ private:
             return step.action;
         }
         m_steps.push_front({UserAction::ClickOn(kAdd), std::nullopt, true});
-        return UserAction::SelectEntry(kAvailable, PlaceOf(*step.tablespace));
+        return Select(*step.tablespace);
     }
 
-    // The place of the tablespace in the list of those still available:
-    // the entry spelt so, or else the one entry spelt otherwise.
-    int PlaceOf(const std::string& name)
+    // The tablespace's entry in the list of those still available, found by
+    // its text as a scenario finds an entry; else the one entry spelt otherwise.
+    UserAction Select(const std::string& name)
     {
+        const WrittenAction written{UserAction::SelectEntry(kAvailable, 0), std::nullopt, CString(name)};
+        try {
+            const UserAction action =
+                ScenarioControls::Resolve(written, ScenarioControls::KindsFor(written.action.type), Front());
+            m_chosen.push_back(name);
+            return action;
+        } catch (const std::invalid_argument&) {
+            // Not there as spelt: another spelling may fit one tablespace alone.
+        }
         const std::vector<std::string> available = Entries(kAvailable);
-        int place = -1;
         std::vector<int> alike;
         for (size_t i = 0; i < available.size(); ++i) {
-            if (available[i] == name)
-                place = static_cast<int>(i);
-            else if (CString(available[i]).CompareNoCase(CString(name)) == 0)
+            if (CString(available[i]).CompareNoCase(CString(name)) == 0)
                 alike.push_back(static_cast<int>(i));
         }
-        if (place < 0 && alike.size() == 1)
-            place = alike.front();
-        if (place < 0 && alike.size() > 1)
+        if (alike.size() > 1)
             throw DesktopError("The name " + name +
                                " fits several tablespaces that differ only in letter case; give it as the instance "
                                "spells it.");
-        if (place < 0) {
+        if (alike.empty()) {
             const std::vector<std::string> chosen = Entries(kChosen);
             if (std::find(chosen.begin(), chosen.end(), name) != chosen.end())
                 throw DesktopError("The tablespace " + name + " is named twice.");
@@ -101,8 +106,8 @@ private:
             throw DesktopError("The instance has no tablespace " + name +
                                ". Its tablespaces are: " + (listed.empty() ? std::string("none") : listed) + ".");
         }
-        m_chosen.push_back(available[static_cast<size_t>(place)]);
-        return place;
+        m_chosen.push_back(available[static_cast<size_t>(alike.front())]);
+        return UserAction::SelectEntry(kAvailable, alike.front());
     }
 
     // Every tablespace chosen so far is still in the chosen list: the page
