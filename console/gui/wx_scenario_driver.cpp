@@ -1,10 +1,15 @@
 #include "console/gui/wx_scenario_driver.h"
 
+#include <cstdlib>
+#include <iostream>
+
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
 #include <wx/filedlg.h>
 #include <wx/listbox.h>
 #include <wx/radiobut.h>
@@ -40,6 +45,28 @@ void WxScenarioDriver::Register()
     ScenarioDrivers::Add("gui", [] { return std::make_unique<WxScenarioDriver>(); });
 }
 
+// For a console that loads this body only to play on this desktop
+// (sorvcon play --desktop gui): wx is started once, on the first driver.
+extern "C" __attribute__((visibility("default"))) ScenarioDriver* SorvGuiMakeScenarioDriver()
+{
+    static const bool started = [] {
+        if (wxTheApp)
+            return true;
+        static char name[] = "sorvcon";
+        static char* argv[] = {name, nullptr};
+        int argc = 1;
+        wxApp::SetInstance(new wxApp);
+        return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+    }();
+    if (!started) {
+        std::cerr << "error: The graphical desktop cannot start: it needs a display (DISPLAY"
+                  << (std::getenv("DISPLAY") ? " is set, but the X server does not answer" : " is not set")
+                  << "). Run on a desktop, or under xvfb-run -a.\n";
+        return nullptr;
+    }
+    return new WxScenarioDriver;
+}
+
 CWnd* WxScenarioDriver::Front()
 {
     SheetDialog* sheet = m_desktop.FrontSheet();
@@ -48,6 +75,13 @@ CWnd* WxScenarioDriver::Front()
 
 void WxScenarioDriver::Run(const std::function<void()>& start, Actions& actions)
 {
+    // The ticks and yields need a loop; a console without its own gets one here.
+    std::unique_ptr<wxGUIEventLoop> loop;
+    std::unique_ptr<wxEventLoopActivator> active;
+    if (!wxEventLoopBase::GetActive()) {
+        loop = std::make_unique<wxGUIEventLoop>();
+        active = std::make_unique<wxEventLoopActivator>(loop.get());
+    }
     ScopedDesktop installed(m_desktop);
     m_actions = &actions;
     m_error = nullptr;

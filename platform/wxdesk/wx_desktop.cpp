@@ -148,8 +148,10 @@ int WxDesktop::RunModalSheet(CPropertySheet& sheet)
     if (!opened)
         return 0;
     dialog.Sync();
-    if (sheet.IsOpen())
+    if (sheet.IsOpen()) {
+        dialog.PlaceInitialFocus();
         dialog.ShowModal();
+    }
     return sheet.GetResult();
 }
 

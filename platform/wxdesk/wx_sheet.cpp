@@ -137,6 +137,21 @@ void SheetDialog::ShowPage(CPropertyPage& page)
     Sync();
 }
 
+void SheetDialog::PlaceInitialFocus()
+{
+    CPropertyPage* page = m_sheet.GetActivePage();
+    for (const CWnd* focus = CWnd::GetFocus(); focus; focus = focus->GetParent()) {
+        if (focus == page)
+            return;
+    }
+    for (const Button button : {Button::Next, Button::Finish, Button::OK, Button::Cancel}) {
+        if (wxButton* widget = ButtonOf(button); widget && widget->IsEnabled() && widget->IsShown()) {
+            widget->SetFocus();
+            return;
+        }
+    }
+}
+
 PagePanel* SheetDialog::ActivePanel() const
 {
     const auto found = m_panels.find(m_sheet.GetActivePage());

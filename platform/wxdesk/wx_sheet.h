@@ -32,6 +32,11 @@ public:
     // Whether window is one of the pages this dialog shows.
     bool Shows(const CWnd* window) const;
 
+    // Gives the keyboard to the default button unless the model's focus is
+    // on a control of the page in front: GTK would otherwise hand the first
+    // control the focus on its own when the window maps, as if the person had.
+    void PlaceInitialFocus();
+
     PagePanel* ActivePanel() const;
     wxButton* ButtonOf(CPropertySheet::Button button) const;
     wxTextCtrl* Preview() const { return m_preview; }

@@ -150,6 +150,8 @@ TEST_F(NavigatorTest, ARecordedSessionPlaysBackToTheSameTranscript)
     std::ostringstream errors;
     ASSERT_EQ(runner.Run(errors), 0) << errors.str() << "\n" << recorded;
     EXPECT_EQ(DesktopLines(runner.Transcript()), DesktopLines(desktop.Recorder().Text())) << recorded;
+    // The focus GTK gives a window as it maps is not the person's.
+    EXPECT_EQ(recorded.find("move the focus to 12512"), std::string::npos) << recorded;
 }
 
 TEST_F(NavigatorTest, RunBackupScriptCopiesTheFilesAndSaysSo)

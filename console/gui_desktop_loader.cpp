@@ -1,0 +1,34 @@
+// The command-line console plays a scenario on the graphical desktop by
+// loading the graphical console's body beside its own, on first use: the
+// console itself links no GUI library, so it still runs where none is
+// installed (the play command then says the desktop is not part of it).
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "console/scenario/scenariodriver.h"
+
+namespace {
+
+std::unique_ptr<ScenarioDriver> LoadGraphicalDriver()
+{
+    Dl_info self{};
+    if (!::dladdr(reinterpret_cast<void*>(&LoadGraphicalDriver), &self) || !self.dli_fname)
+        return nullptr;
+    const std::filesystem::path body = std::filesystem::path(self.dli_fname).parent_path() / "libsorvguibody.so";
+    void* library = ::dlopen(body.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    if (!library)
+        return nullptr;
+    using Make = ScenarioDriver* (*)();
+    const auto make = reinterpret_cast<Make>(::dlsym(library, "SorvGuiMakeScenarioDriver"));
+    return std::unique_ptr<ScenarioDriver>(make ? make() : nullptr);
+}
+
+const bool registered = [] {
+    ScenarioDrivers::Add("gui", LoadGraphicalDriver);
+    return true;
+}();
+
+} // namespace
