@@ -230,6 +230,7 @@ BackupResult RunBackupScript(const BackupRunOptions& options, BackupProgress& pr
     } else {
         progress.OnLogLine("result: " + result.text);
     }
+    ReleaseReaderThreadData();
     progress.OnFinish(result);
     return result;
 }

@@ -1,25 +1,6 @@
 #include "jobs/backup_worker.h"
 
-#include <dlfcn.h>
-
 #include <memory>
-
-namespace {
-
-// The script's reader leaves the Tcl library's caches for this thread
-// behind; a thread that ends gives them back. Tcl is bound on first use, so
-// there is nothing to give back when it was never loaded.
-void ReleaseTclThreadData()
-{
-    void* tcl = dlopen("libtcl8.6.so", RTLD_NOW | RTLD_NOLOAD);
-    if (!tcl)
-        return;
-    if (const auto finalize = reinterpret_cast<void (*)()>(dlsym(tcl, "Tcl_FinalizeThread")))
-        finalize();
-    dlclose(tcl);
-}
-
-} // namespace
 
 // Passes each call on through post, with its values copied: the worker's
 // strings are gone by the time the window's thread runs the call.
@@ -66,7 +47,6 @@ BackupWorker::BackupWorker(BackupRunOptions options, BackupProgress& observer, P
     auto forwarder = std::make_shared<Forwarder>(observer, std::move(post));
     m_thread = std::thread([this, options = std::move(options), forwarder] {
         RunBackupScript(options, *forwarder, m_cancel);
-        ReleaseTclThreadData();
         m_finished.store(true);
     });
 }

@@ -113,7 +113,9 @@ awk '
       split(order[i], k, SUBSEP)
       ours = value[order[i], "ours"]; base = value[order[i], "base"]
       ratio = (base > 0 && ours != "") ? sprintf("%.2f", ours / base) : "-"
-      printf "%-26s %8s %14.2f %14.2f %10s %9s\n", k[1], k[2], ours, base, ratio, (order[i] in peak) ? sprintf("%.0f", peak[order[i]]) : ""
+      shownOurs = ours != "" ? sprintf("%.2f", ours) : "-"
+      shownBase = base != "" ? sprintf("%.2f", base) : "-"
+      printf "%-26s %8s %14s %14s %10s %9s\n", k[1], k[2], shownOurs, shownBase, ratio, (order[i] in peak) ? sprintf("%.0f", peak[order[i]]) : ""
     }
     for (name in failed) { printf "FAILED: %s: %s\n", name, failed[name]; bad = 1 }
     exit bad

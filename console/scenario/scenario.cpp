@@ -350,7 +350,9 @@ Scenario ParseScenario(const std::string& text, const std::string& file,
 {
     Scenario scenario;
     scenario.file = file;
-    std::istringstream lines(text);
+    // An editor may begin the file with a byte order mark; it is no part of the first line.
+    const std::string_view bom = "\xEF\xBB\xBF";
+    std::istringstream lines(text.compare(0, bom.size(), bom) == 0 ? text.substr(bom.size()) : text);
     std::string line;
     std::optional<ScenarioStart> started;
     int number = 0;

@@ -134,3 +134,9 @@ void RenderBackupScript(const BackupDefinition& definition, BackupScriptText& te
 // connect template, never stored or quoted in a refusal. Throws
 // BackupScriptError for a script the wizard would not write.
 BackupDefinition ReadBackupScript(std::string_view bytes);
+
+// Gives back what the reader's list parser keeps for the calling thread. A
+// thread that read a script and is about to end calls it (Tcl makes its
+// caches again should the thread read another); the program's first thread
+// keeps them for its life, and a thread that never read a script has none.
+void ReleaseReaderThreadData();

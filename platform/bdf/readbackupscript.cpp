@@ -4,12 +4,18 @@
 
 #include <tcl.h>
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdio>
 
 #include "bdf/backupdefinition.h"
 
 namespace {
+
+// Set once the calling thread has split a list, so that only such a thread
+// gives anything back.
+thread_local bool t_threadUsedTcl = false;
 
 using Words = std::vector<std::string>;
 
@@ -21,6 +27,7 @@ public:
     {
         static const bool initialised = (Tcl_FindExecutable(nullptr), true);
         (void)initialised;
+        t_threadUsedTcl = true;
     }
     ~ListSplitter()
     {
@@ -215,4 +222,12 @@ BackupDefinition ReadBackupScript(std::string_view bytes)
             throw BackupScriptError(9, "no destination");
     }
     return definition;
+}
+
+void ReleaseReaderThreadData()
+{
+    if (!t_threadUsedTcl || gettid() == getpid())
+        return;
+    Tcl_FinalizeThread();
+    t_threadUsedTcl = false;
 }

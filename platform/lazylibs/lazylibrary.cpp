@@ -16,9 +16,11 @@ void* Symbol(const Library& library, const char* name)
     const std::lock_guard guard(lock);
     void*& handle = opened[library.soname];
     if (!handle) {
-        // Local: its names stay out of the program's, as a linked library's
-        // would not, so that only the forwarding functions reach it.
-        handle = ::dlopen(library.soname, RTLD_LAZY | RTLD_LOCAL);
+        // Global, as a linked library's names are: Tcl, for one, finds its
+        // own pieces through the program's names (opened locally, the memory
+        // its worker threads keep looks lost to the leak checker). The
+        // forwarding functions are hidden, so they do not stand in the way.
+        handle = ::dlopen(library.soname, RTLD_LAZY | RTLD_GLOBAL);
         if (!handle)
             throw std::runtime_error(std::string("The library ") + library.soname + " cannot be loaded (" +
                                      ::dlerror() + "). Install the package " + library.package + ".");

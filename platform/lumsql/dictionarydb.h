@@ -88,4 +88,37 @@ private:
     StatementLease m_lease;
     sqlite3_stmt* m_stmt = m_lease.get();
 };
+
+// Several statements that read the dictionary as one: the file is locked
+// and checked once for all of them rather than once each (the larger part
+// of a small query's cost), and they see the same state. Inside a
+// transaction already, it leaves that one alone. End() finishes it; left
+// without End() (a refusal on the way), it is rolled back.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(StatementCache& statements)
+        : m_statements(statements), m_began(sqlite3_get_autocommit(statements.Db()) != 0)
+    {
+        if (m_began)
+            Prepared(statements, "BEGIN").Run();
+    }
+    ~ReadTransaction()
+    {
+        if (m_began)
+            sqlite3_exec(m_statements.Db(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+    void End()
+    {
+        if (m_began)
+            Prepared(m_statements, "COMMIT").Run();
+        m_began = false;
+    }
+
+private:
+    StatementCache& m_statements;
+    bool m_began;
+};
 } // namespace lumdb

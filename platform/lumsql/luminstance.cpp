@@ -192,6 +192,8 @@ void LumInstance::CheckQueryText(const LumBoundQuery& query, sqlite3_stmt* stmt,
 
 std::vector<LumDataSet::Row> LumInstance::Query(const LumBoundQuery& query)
 {
+    // The state check and the query read one state of the dictionary.
+    lumdb::ReadTransaction reading(*m_statements);
     if (const std::string closed = ClosedInstanceRefusal(*m_statements, "the query cannot be run"); !closed.empty())
         Fail(closed);
     lumdb::StatementLease lease = m_statements->Find(query.sql);
@@ -236,6 +238,8 @@ std::vector<LumDataSet::Row> LumInstance::Query(const LumBoundQuery& query)
     if (result != SQLITE_DONE)
         Fail("The query \"" + query.sql + "\" failed on the dictionary: " + sqlite3_errmsg(m_db) +
              ". Check that no other program holds the dictionary, and try again.");
+    lease = lumdb::StatementLease();
+    reading.End();
     return rows;
 }
 

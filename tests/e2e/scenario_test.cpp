@@ -78,6 +78,8 @@ TEST(ScenarioReader, LabelsAndVariablesAreReadAsWritten)
                                             "t.scn", kVariables);
     ASSERT_EQ(scenario.steps.size(), 3u);
     EXPECT_EQ(scenario.steps[0].start.names, (std::vector<std::string>{"USERS", "TOOLS"}));
+    EXPECT_EQ(ParseScenario("\xEF\xBB\xBFstart group 1\r\npress OK\r\n", "t.scn", kVariables).steps.size(), 2u)
+        << "a byte order mark and CR LF line ends, as an editor may save it";
     EXPECT_EQ(scenario.steps[1].action.action.text, "/scratch/a.bdf");
     EXPECT_EQ(scenario.steps[1].action.controlLabel, CString("Script file"));
     EXPECT_EQ(scenario.steps[2].action.entryText, CString("USERS"));

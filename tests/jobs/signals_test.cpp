@@ -35,6 +35,17 @@ protected:
         return false;
     }
 
+    // Waits until the runner has said it started its command.
+    bool WaitForOutput(const std::string& text)
+    {
+        for (int i = 0; i < 200; ++i) {
+            if (Contains(ReadFileBytes(Output()), text))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
     // A command that takes its time on the first file.
     std::string SlowScript()
     {
@@ -70,7 +81,8 @@ TEST_F(SignalTest, CtrlCOrSigtermInTheMiddleOfARunPutsEveryStateBack)
 TEST_F(SignalTest, ARunnerKilledOutrightHasItsStatesPutBackByTheNextRun)
 {
     const pid_t runner = StartRunner(SlowScript());
-    ASSERT_TRUE(WaitForStates(m_holding)) << ReadFileBytes(Output());
+    ASSERT_TRUE(WaitForOutput("command started for")) << ReadFileBytes(Output());
+    ASSERT_EQ(States(), m_holding);
     kill(runner, SIGKILL);
     EXPECT_EQ(ExitOf(runner), 128 + SIGKILL);
     // Its command, left behind in a process group of its own.
