@@ -9,8 +9,8 @@
 #include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
-#include <wx/init.h>
 #include <wx/filedlg.h>
+#include <wx/init.h>
 #include <wx/listbox.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
@@ -168,7 +168,8 @@ void WxScenarioDriver::Tick()
     const std::optional<Waiting> waiting = InFront();
     if (!waiting) {
         if (Clock::now() - m_lastProgress > timeout && (m_desktop.FrontSheet() || m_desktop.IsDialogUp()))
-            Fail(std::make_exception_ptr(DesktopError("No window came up in time to take the scenario's next action.")));
+            Fail(
+                std::make_exception_ptr(DesktopError("No window came up in time to take the scenario's next action.")));
         return;
     }
     try {

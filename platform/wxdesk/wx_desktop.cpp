@@ -6,8 +6,8 @@
 
 #include <wx/app.h>
 #include <wx/filedlg.h>
-#include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
+#include <wx/msgdlg.h>
 #include <wx/utils.h>
 
 #include "toolkit/exceptions.h"

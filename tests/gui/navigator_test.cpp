@@ -200,7 +200,8 @@ TEST_F(NavigatorTest, AnotherInstanceOpensAndAFolderWithoutOneIsRefusedPlainly)
     driver.Answer(IDOK);
     driver.Then("see the first instance still shown", nullptr,
                 [&] { EXPECT_EQ(frame->InstanceFolder(), demo.instance()->Folder()); });
-    driver.Then("open the other instance", nullptr, [&] { EXPECT_TRUE(frame->OpenInstance(other.instance()->Folder())); });
+    driver.Then("open the other instance", nullptr,
+                [&] { EXPECT_TRUE(frame->OpenInstance(other.instance()->Folder())); });
     driver.RunUntilDone();
 
     // The refusal named the folder.
@@ -215,7 +216,8 @@ TEST_F(NavigatorTest, AnotherInstanceOpensAndAFolderWithoutOneIsRefusedPlainly)
 TEST_F(NavigatorTest, BackUpStartsTheWizardWithTheSelectedTablespacesChosen)
 {
     Choose(Kind::Tablespace, "USERS");
-    driver.Then("add TOOLS to the selection", nullptr, [this] { ASSERT_TRUE(frame->Select(Kind::Tablespace, "TOOLS", true)); });
+    driver.Then("add TOOLS to the selection", nullptr,
+                [this] { ASSERT_TRUE(frame->Select(Kind::Tablespace, "TOOLS", true)); });
     driver.Key("ctrl+b");
     driver.OnPage(12555);
     driver.Press(Button::Next);

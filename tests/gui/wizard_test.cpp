@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <map>
 
+#include <wx/button.h>
+
 #include "backup/sorvtablespace.h"
 #include "backup/sorvtswids.h"
 #include "gui/gui_fixture.h"
 #include "support/tempdir.h"
 #include "wxdesk/wx_page.h"
 #include "wxdesk/wx_sheet.h"
-
-#include <wx/button.h>
 
 namespace {
 
@@ -49,7 +49,8 @@ TEST_F(GuiTest, WizardWritesTheScriptWithEveryPicturePainted)
             ASSERT_NE(sheet, nullptr);
             EXPECT_EQ(sheet->ButtonOf(Button::Back)->IsEnabled(), back);
             EXPECT_EQ(sheet->ButtonOf(Button::Next)->IsShown() && sheet->ButtonOf(Button::Next)->IsEnabled(), next);
-            EXPECT_EQ(sheet->ButtonOf(Button::Finish)->IsShown() && sheet->ButtonOf(Button::Finish)->IsEnabled(), finish);
+            EXPECT_EQ(sheet->ButtonOf(Button::Finish)->IsShown() && sheet->ButtonOf(Button::Finish)->IsEnabled(),
+                      finish);
             EXPECT_TRUE(sheet->ButtonOf(Button::Cancel)->IsEnabled());
         });
     };
@@ -111,9 +112,8 @@ TEST_F(GuiTest, CancelledFileDialogLeavesThePageAsItWas)
     driver.Key("Escape");
     driver.Until("see the file dialog close", [&] { return !desktop.OpenFileDialog(); });
     driver.OnPage(12558);
-    driver.Then("see the page unchanged", nullptr, [&] {
-        EXPECT_EQ(driver.Panel(12558)->Page().GetDlgItem(kScriptFile)->GetWindowTextString(), before);
-    });
+    driver.Then("see the page unchanged", nullptr,
+                [&] { EXPECT_EQ(driver.Panel(12558)->Page().GetDlgItem(kScriptFile)->GetWindowTextString(), before); });
     driver.Press(Button::Cancel);
     driver.Start();
 
