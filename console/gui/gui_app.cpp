@@ -9,8 +9,8 @@
 #include <vector>
 
 #include <wx/app.h>
-#include <wx/evtloop.h>
 #include <wx/config.h>
+#include <wx/evtloop.h>
 #include <wx/log.h>
 
 #include "console/console.h"
@@ -81,11 +81,11 @@ public:
         // Errors and failed checks of the toolkit reach standard error, never
         // a dialog nobody asked for (a scenario run has nobody to answer it).
         delete wxLog::SetActiveTarget(new wxLogStderr);
-        wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
-                              const wxString& msg) {
-            std::cerr << "sorvgui: wx check failed at " << file.utf8_str() << ":" << line << " in "
-                      << func.utf8_str() << ": " << cond.utf8_str() << " " << msg.utf8_str() << '\n';
-        });
+        wxSetAssertHandler(
+            [](const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+                std::cerr << "sorvgui: wx check failed at " << file.utf8_str() << ":" << line << " in "
+                          << func.utf8_str() << ": " << cond.utf8_str() << " " << msg.utf8_str() << '\n';
+            });
         m_installed = ToolkitDesktop::Install(&m_desktop);
         if (!m_options.record.empty()) {
             m_record.open(m_options.record, std::ios::out | std::ios::trunc);
@@ -95,8 +95,9 @@ public:
                 return false;
             }
             m_record << "# recorded by sorvgui\n";
-            m_desktop.SetRecordHook(
-                [this](const UserAction& action) { m_record << action.Describe() << '\n' << std::flush; });
+            m_desktop.SetRecordHook([this](const UserAction& action) {
+                m_record << action.Describe() << '\n' << std::flush;
+            });
         }
         if (!m_options.play.empty())
             return true; // played in OnRun, where the event loop runs
@@ -156,9 +157,10 @@ extern "C" __attribute__((visibility("default"))) int SorvGuiMain(int argc, char
 {
     const GuiOptions parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.problem.empty()) {
-        std::cerr << "error: " << parsed.problem
-                  << "\nUsage: sorvgui [--instance FOLDER] [--record FILE] [--scenario FILE [--transcript FILE]] [--version] "
-                     "[--trace]\n       sorvgui play FILE [play options]\n";
+        std::cerr
+            << "error: " << parsed.problem
+            << "\nUsage: sorvgui [--instance FOLDER] [--record FILE] [--scenario FILE [--transcript FILE]] [--version] "
+               "[--trace]\n       sorvgui play FILE [play options]\n";
         return 2;
     }
     GuiOptions options = parsed;

@@ -130,17 +130,28 @@ NavigatorFrame::NavigatorFrame(WxDesktop& desktop)
         PopupMenu(&menu);
     });
 
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Properties(); }, kProperties);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { NewGroup(); }, kNewGroup);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { AddMember(); }, kAddMember);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Rename(); }, kRename);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Drop(); }, kDrop);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { BackUp(); }, kBackUp);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Run([this] { RunBackupScript(); }); }, kRunScript);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Run([this] { Reload(); }); }, kRefresh);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OpenFolderDialog(); }, kOpenFolder);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowAbout(); }, wxID_ABOUT);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_EXIT);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { Properties(); }, kProperties);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { NewGroup(); }, kNewGroup);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { AddMember(); }, kAddMember);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { Rename(); }, kRename);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { Drop(); }, kDrop);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { BackUp(); }, kBackUp);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { Run([this] { RunBackupScript(); }); }, kRunScript);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { Run([this] { Reload(); }); }, kRefresh);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OpenFolderDialog(); }, kOpenFolder);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { ShowAbout(); }, wxID_ABOUT);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_EXIT);
     Bind(
         wxEVT_MENU,
         [this](wxCommandEvent& event) {
@@ -343,7 +354,8 @@ void NavigatorFrame::Fill()
     m_tree->DeleteAllItems();
     const wxTreeItemId root =
         m_tree->AddRoot(ToWx(CString(instance.Name())), -1, -1, new NodeData({NodeKind::Instance, ""}));
-    const wxTreeItemId groups = m_tree->AppendItem(root, "Redo log groups", -1, -1, new NodeData({NodeKind::Groups, ""}));
+    const wxTreeItemId groups =
+        m_tree->AppendItem(root, "Redo log groups", -1, -1, new NodeData({NodeKind::Groups, ""}));
     for (const LumInstance::LogGroup& group : instance.LogGroups()) {
         const std::string number = std::to_string(group.number);
         const std::string label =
@@ -397,11 +409,12 @@ wxTreeItemId NavigatorFrame::Find(NodeKind kind, const std::string& key)
             return item;
         const Node* node = NodeOf(item);
         // Fill lazily only along the way to what is looked for.
-        if (node && node->kind == NodeKind::Tablespaces &&
-            (kind == NodeKind::Tablespace || kind == NodeKind::Datafile))
+        if (node && node->kind == NodeKind::Tablespaces && (kind == NodeKind::Tablespace || kind == NodeKind::Datafile))
             FillTablespaces(item);
         if (node && node->kind == NodeKind::Tablespace && kind == NodeKind::Datafile) {
-            const auto& files = m_tablespaces.at(static_cast<size_t>(static_cast<NodeData*>(m_tree->GetItemData(item))->tablespace)).datafiles;
+            const auto& files =
+                m_tablespaces.at(static_cast<size_t>(static_cast<NodeData*>(m_tree->GetItemData(item))->tablespace))
+                    .datafiles;
             if (std::find(files.begin(), files.end(), key) == files.end())
                 return {};
             FillDatafiles(item);
@@ -517,9 +530,14 @@ void NavigatorFrame::UpdateCommands()
     const NodeKind kind = one ? nodes.front().kind : NodeKind::Instance;
     const bool redo = one && (kind == NodeKind::Group || kind == NodeKind::Member);
     const std::pair<int, bool> states[] = {
-        {kProperties, redo},          {kAddMember, redo}, {kRename, one && kind == NodeKind::Member},
-        {kDrop, redo},                {kNewGroup, m_session != nullptr},
-        {kBackUp, m_session != nullptr}, {kRefresh, m_session != nullptr}, {kRunScript, m_session != nullptr},
+        {kProperties, redo},
+        {kAddMember, redo},
+        {kRename, one && kind == NodeKind::Member},
+        {kDrop, redo},
+        {kNewGroup, m_session != nullptr},
+        {kBackUp, m_session != nullptr},
+        {kRefresh, m_session != nullptr},
+        {kRunScript, m_session != nullptr},
     };
     for (const auto& [id, enabled] : states) {
         GetMenuBar()->Enable(id, enabled);
@@ -710,9 +728,8 @@ void NavigatorFrame::BackUp()
         if (node.kind == NodeKind::Tablespace)
             name = node.key;
         for (const LumInstance::Tablespace& tablespace : m_tablespaces) {
-            if (node.kind == NodeKind::Datafile &&
-                std::find(tablespace.datafiles.begin(), tablespace.datafiles.end(), node.key) !=
-                    tablespace.datafiles.end())
+            if (node.kind == NodeKind::Datafile && std::find(tablespace.datafiles.begin(), tablespace.datafiles.end(),
+                                                             node.key) != tablespace.datafiles.end())
                 name = tablespace.name;
         }
         if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())

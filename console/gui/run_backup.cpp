@@ -83,8 +83,9 @@ void NavigatorFrame::RunBackupScriptFile(const std::string& script)
                                : 0;
             wxString text = wxString::FromUTF8(progress.line);
             if (progress.files)
-                text = wxString::Format("File %zu of %zu\n", std::min(progress.done + 1, progress.files), progress.files) +
-                       text;
+                text =
+                    wxString::Format("File %zu of %zu\n", std::min(progress.done + 1, progress.files), progress.files) +
+                    text;
             if (!dialog.Update(permille, text))
                 worker.Cancel();
             wxMilliSleep(30);

@@ -9,8 +9,8 @@
 #include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
-#include <wx/init.h>
 #include <wx/filedlg.h>
+#include <wx/init.h>
 #include <wx/listbox.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
@@ -45,26 +45,46 @@ void WxScenarioDriver::Register()
     ScenarioDrivers::Add("gui", [] { return std::make_unique<WxScenarioDriver>(); });
 }
 
+namespace {
+
+// The driver of a console that started wx only to play on this desktop:
+// wx ends with it, once its windows and timers are gone.
+class StartedWxDriver : public ScenarioDriver {
+public:
+    StartedWxDriver() : m_inner(std::make_unique<WxScenarioDriver>()) {}
+    ~StartedWxDriver() override
+    {
+        m_inner.reset();
+        wxTheApp->OnExit();
+        wxEntryCleanup();
+    }
+    ToolkitDesktop& Desktop() override { return m_inner->Desktop(); }
+    void Run(const std::function<void()>& start, Actions& actions) override { m_inner->Run(start, actions); }
+    CWnd* Front() override { return m_inner->Front(); }
+
+private:
+    std::unique_ptr<WxScenarioDriver> m_inner;
+};
+
+} // namespace
+
 // For a console that loads this body only to play on this desktop
-// (sorvcon play --desktop gui): wx is started once, on the first driver.
+// (sorvcon play --desktop gui).
 extern "C" __attribute__((visibility("default"))) ScenarioDriver* SorvGuiMakeScenarioDriver()
 {
-    static const bool started = [] {
-        if (wxTheApp)
-            return true;
-        static char name[] = "sorvcon";
-        static char* argv[] = {name, nullptr};
-        int argc = 1;
-        wxApp::SetInstance(new wxApp);
-        return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    }();
-    if (!started) {
+    if (wxTheApp)
+        return new WxScenarioDriver;
+    static char name[] = "sorvcon";
+    static char* argv[] = {name, nullptr};
+    int argc = 1;
+    wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
         std::cerr << "error: The graphical desktop cannot start: it needs a display (DISPLAY"
                   << (std::getenv("DISPLAY") ? " is set, but the X server does not answer" : " is not set")
                   << "). Run on a desktop, or under xvfb-run -a.\n";
         return nullptr;
     }
-    return new WxScenarioDriver;
+    return new StartedWxDriver;
 }
 
 CWnd* WxScenarioDriver::Front()
@@ -148,7 +168,8 @@ void WxScenarioDriver::Tick()
     const std::optional<Waiting> waiting = InFront();
     if (!waiting) {
         if (Clock::now() - m_lastProgress > timeout && (m_desktop.FrontSheet() || m_desktop.IsDialogUp()))
-            Fail(std::make_exception_ptr(DesktopError("No window came up in time to take the scenario's next action.")));
+            Fail(
+                std::make_exception_ptr(DesktopError("No window came up in time to take the scenario's next action.")));
         return;
     }
     try {

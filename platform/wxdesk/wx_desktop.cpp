@@ -7,8 +7,10 @@
 #include <wx/app.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
-#include <wx/generic/msgdlgg.h>
 #include <wx/utils.h>
+
+// The generic box after the native one it derives from.
+#include <wx/generic/msgdlgg.h>
 
 #include "toolkit/exceptions.h"
 #include "toolkit/filedialog.h"

@@ -342,8 +342,7 @@ wxWindow* PagePanel::WidgetOf(int id, int button) const
             continue;
         if (button < 0)
             return mirror.widget;
-        return button < static_cast<int>(mirror.buttons.size()) ? mirror.buttons[static_cast<size_t>(button)]
-                                                                 : nullptr;
+        return button < static_cast<int>(mirror.buttons.size()) ? mirror.buttons[static_cast<size_t>(button)] : nullptr;
     }
     return nullptr;
 }

@@ -29,8 +29,8 @@ public:
 
 private:
     struct Mirror {
-        size_t index;        // the model child's place among the page's children
-        wxWindow* widget;    // the control, or the panel of a radio group
+        size_t index;                        // the model child's place among the page's children
+        wxWindow* widget;                    // the control, or the panel of a radio group
         std::vector<wxRadioButton*> buttons; // a radio group's buttons
     };
 

@@ -96,7 +96,7 @@ SheetDialog::SheetDialog(wxWindow* parent, WxDesktop& desktop, CPropertySheet& s
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->AddStretchSpacer();
     const std::span<const ButtonLabel> labels = sheet.IsWizardMode() ? std::span<const ButtonLabel>(kWizardButtons)
-                                                                    : std::span<const ButtonLabel>(kSheetButtons);
+                                                                     : std::span<const ButtonLabel>(kSheetButtons);
     for (const ButtonLabel& b : labels) {
         auto* button = new wxButton(this, b.wxId, b.label);
         const Button which = b.button;

@@ -51,8 +51,8 @@ private:
 
     WxDesktop& m_desktop;
     CPropertySheet& m_sheet;
-    wxNotebook* m_tabs = nullptr;      // property sheet
-    wxWindow* m_wizardArea = nullptr;  // wizard
+    wxNotebook* m_tabs = nullptr;     // property sheet
+    wxWindow* m_wizardArea = nullptr; // wizard
     std::vector<wxWindow*> m_tabPanels;
     std::map<CPropertyPage*, PagePanel*> m_panels;
     wxTextCtrl* m_preview = nullptr;

@@ -71,7 +71,8 @@ std::string GuiTest::LastSent() const
             const int sx = origin.x + x, sy = origin.y + y;
             if (sx >= image.GetWidth() || sy >= image.GetHeight())
                 continue;
-            const std::uint32_t got = (image.GetRed(sx, sy) << 16) | (image.GetGreen(sx, sy) << 8) | image.GetBlue(sx, sy);
+            const std::uint32_t got =
+                (image.GetRed(sx, sy) << 16) | (image.GetGreen(sx, sy) << 8) | image.GetBlue(sx, sy);
             ++compared;
             same += got == want;
         }
@@ -79,8 +80,8 @@ std::string GuiTest::LastSent() const
     if (painted < 500)
         return ::testing::AssertionFailure() << "the page drew only " << painted << " picture pixels";
     if (same < compared * 98 / 100)
-        return ::testing::AssertionFailure() << png << ": only " << same << " of " << compared
-                                             << " pixels of the picture are on the screen at " << origin.x << ","
-                                             << origin.y;
+        return ::testing::AssertionFailure()
+               << png << ": only " << same << " of " << compared << " pixels of the picture are on the screen at "
+               << origin.x << "," << origin.y;
     return ::testing::AssertionSuccess();
 }

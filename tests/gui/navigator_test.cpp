@@ -6,6 +6,7 @@
 
 #include <wx/app.h>
 #include <wx/listbox.h>
+#include <wx/statusbr.h>
 #include <wx/treectrl.h>
 
 #include "console/console.h"
@@ -15,6 +16,7 @@
 #include "gui/gui_fixture.h"
 #include "support/tempdir.h"
 #include "toolkit/controls.h"
+#include "wxdesk/wx_convert.h"
 #include "wxdesk/wx_page.h"
 
 namespace {
@@ -188,10 +190,34 @@ TEST_F(NavigatorTest, RunBackupScriptCopiesTheFilesAndSaysSo)
     EXPECT_TRUE(frame->Select(Kind::Tablespace, "USERS"));
 }
 
+TEST_F(NavigatorTest, AnotherInstanceOpensAndAFolderWithoutOneIsRefusedPlainly)
+{
+    DemoInstance other("OTHER");
+    TempDir empty;
+    driver.Until("see the navigator", [this] { return frame->IsShownOnScreen(); });
+    driver.Then("open a folder that holds no instance", nullptr,
+                [&] { EXPECT_FALSE(frame->OpenInstance(empty.str())); });
+    driver.Answer(IDOK);
+    driver.Then("see the first instance still shown", nullptr,
+                [&] { EXPECT_EQ(frame->InstanceFolder(), demo.instance()->Folder()); });
+    driver.Then("open the other instance", nullptr,
+                [&] { EXPECT_TRUE(frame->OpenInstance(other.instance()->Folder())); });
+    driver.RunUntilDone();
+
+    // The refusal named the folder.
+    const auto messages = desktop.Recorder().EntriesOf(TranscriptEntry::Kind::Message);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].text.str().find(empty.str()), std::string::npos) << messages[0].text.str();
+    EXPECT_EQ(frame->InstanceFolder(), other.instance()->Folder());
+    EXPECT_NE(frame->GetStatusBar()->GetStatusText().Find("OTHER"), wxNOT_FOUND);
+    EXPECT_EQ(FromWx(frame->Tree()->GetItemText(frame->Tree()->GetRootItem())), CString("OTHER"));
+}
+
 TEST_F(NavigatorTest, BackUpStartsTheWizardWithTheSelectedTablespacesChosen)
 {
     Choose(Kind::Tablespace, "USERS");
-    driver.Then("add TOOLS to the selection", nullptr, [this] { ASSERT_TRUE(frame->Select(Kind::Tablespace, "TOOLS", true)); });
+    driver.Then("add TOOLS to the selection", nullptr,
+                [this] { ASSERT_TRUE(frame->Select(Kind::Tablespace, "TOOLS", true)); });
     driver.Key("ctrl+b");
     driver.OnPage(12555);
     driver.Press(Button::Next);

@@ -34,7 +34,8 @@ TEST_F(GuiTest, ScreenshotsShowEveryWindowWithItsPictures)
     auto shot = [&](const std::string& name, unsigned wizardPage = 0) {
         const std::string png = (folder / (name + ".png")).string();
         if (wizardPage)
-            driver.Then("remember the panel", nullptr, [&, png, wizardPage] { pictures[png] = driver.Panel(wizardPage); });
+            driver.Then("remember the panel", nullptr,
+                        [&, png, wizardPage] { pictures[png] = driver.Panel(wizardPage); });
         driver.Capture(png);
         driver.Then("check " + name, nullptr, [&, png, wizardPage] {
             EXPECT_TRUE(NotBlank(png));

@@ -5,11 +5,14 @@
 #include <filesystem>
 #include <map>
 
+#include <wx/button.h>
+
 #include "backup/sorvtablespace.h"
 #include "backup/sorvtswids.h"
 #include "gui/gui_fixture.h"
 #include "support/tempdir.h"
 #include "wxdesk/wx_page.h"
+#include "wxdesk/wx_sheet.h"
 
 namespace {
 
@@ -39,7 +42,20 @@ TEST_F(GuiTest, WizardWritesTheScriptWithEveryPicturePainted)
 
     SorvTablespace tablespace;
     ASSERT_TRUE(tablespace.Init(DruString("USERS"), &session, 0).Succeeded());
+    // The button row as the pages set it: Back off on the first page, Finish in Next's place on the last.
+    auto buttons = [&](bool back, bool next, bool finish) {
+        driver.Then("see the wizard's buttons", nullptr, [&, back, next, finish] {
+            SheetDialog* sheet = desktop.FrontSheet();
+            ASSERT_NE(sheet, nullptr);
+            EXPECT_EQ(sheet->ButtonOf(Button::Back)->IsEnabled(), back);
+            EXPECT_EQ(sheet->ButtonOf(Button::Next)->IsShown() && sheet->ButtonOf(Button::Next)->IsEnabled(), next);
+            EXPECT_EQ(sheet->ButtonOf(Button::Finish)->IsShown() && sheet->ButtonOf(Button::Finish)->IsEnabled(),
+                      finish);
+            EXPECT_TRUE(sheet->ButtonOf(Button::Cancel)->IsEnabled());
+        });
+    };
     driver.OnPage(12555);
+    buttons(false, true, false);
     shoot(12555);
     driver.Click(kDatabaseDown);
     driver.Press(Button::Next);
@@ -54,6 +70,7 @@ TEST_F(GuiTest, WizardWritesTheScriptWithEveryPicturePainted)
     shoot(12557);
     driver.Press(Button::Next);
     driver.OnPage(12558);
+    buttons(true, false, true);
     driver.Click(kBrowse);
     driver.PickFile(script);
     driver.Answer(IDYES); // it exists: replace it
@@ -95,9 +112,8 @@ TEST_F(GuiTest, CancelledFileDialogLeavesThePageAsItWas)
     driver.Key("Escape");
     driver.Until("see the file dialog close", [&] { return !desktop.OpenFileDialog(); });
     driver.OnPage(12558);
-    driver.Then("see the page unchanged", nullptr, [&] {
-        EXPECT_EQ(driver.Panel(12558)->Page().GetDlgItem(kScriptFile)->GetWindowTextString(), before);
-    });
+    driver.Then("see the page unchanged", nullptr,
+                [&] { EXPECT_EQ(driver.Panel(12558)->Page().GetDlgItem(kScriptFile)->GetWindowTextString(), before); });
     driver.Press(Button::Cancel);
     driver.Start();
 

@@ -1,7 +1,7 @@
 #include "gui/wx_driver.h"
 
-#include <X11/Xlib.h>
 #include <X11/XKBlib.h>
+#include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <dlfcn.h>
@@ -11,11 +11,11 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/listbox.h>
-#include <wx/choice.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
@@ -142,14 +142,15 @@ void WxDriver::OnPage(unsigned dialogId)
 
 void WxDriver::PointAtSheet()
 {
-    Then("point at the sheet", [this] { return m_desktop.FrontSheet() && m_desktop.FrontSheet()->IsShownOnScreen(); },
-         [this] {
-             // Without a window manager the keyboard goes to the window under the pointer.
-             const wxRect at = m_desktop.FrontSheet()->GetScreenRect();
-             XTestFakeMotionEvent(m_display, -1, at.x + at.width / 2, at.y + 4, CurrentTime);
-             XFlush(m_display);
-             Settle(100);
-         });
+    Then(
+        "point at the sheet", [this] { return m_desktop.FrontSheet() && m_desktop.FrontSheet()->IsShownOnScreen(); },
+        [this] {
+            // Without a window manager the keyboard goes to the window under the pointer.
+            const wxRect at = m_desktop.FrontSheet()->GetScreenRect();
+            XTestFakeMotionEvent(m_display, -1, at.x + at.width / 2, at.y + 4, CurrentTime);
+            XFlush(m_display);
+            Settle(100);
+        });
 }
 
 void WxDriver::ClickAt(wxWindow& window)
@@ -169,16 +170,17 @@ void WxDriver::Click(int id, int button)
 {
     std::ostringstream what;
     what << "click " << id;
-    Then(what.str(), [this] { return m_desktop.FrontSheet() && m_desktop.FrontSheet()->ActivePanel(); },
-         [this, id, button, what = what.str()] {
-             PagePanel* panel = m_desktop.FrontSheet()->ActivePanel();
-             wxWindow* widget = panel->WidgetOf(id, button);
-             if (!widget || !widget->IsEnabled()) {
-                 Fail(what + ": the control is missing or disabled");
-                 return;
-             }
-             ClickAt(*widget);
-         });
+    Then(
+        what.str(), [this] { return m_desktop.FrontSheet() && m_desktop.FrontSheet()->ActivePanel(); },
+        [this, id, button, what = what.str()] {
+            PagePanel* panel = m_desktop.FrontSheet()->ActivePanel();
+            wxWindow* widget = panel->WidgetOf(id, button);
+            if (!widget || !widget->IsEnabled()) {
+                Fail(what + ": the control is missing or disabled");
+                return;
+            }
+            ClickAt(*widget);
+        });
     Then("let the click arrive", nullptr, [] { Settle(120); });
 }
 
@@ -219,7 +221,7 @@ void WxDriver::PressKeys(const std::string& keys)
     std::string rest = keys;
     for (size_t plus; (plus = rest.find('+')) != std::string::npos && plus + 1 < rest.size();) {
         const std::string modifier = rest.substr(0, plus);
-        held.push_back(XKeysymToKeycode(m_display, modifier == "ctrl"    ? XK_Control_L
+        held.push_back(XKeysymToKeycode(m_display, modifier == "ctrl"  ? XK_Control_L
                                                    : modifier == "alt" ? XK_Alt_L
                                                                        : XK_Shift_L));
         rest = rest.substr(plus + 1);
@@ -252,52 +254,57 @@ void WxDriver::Type(int id, const std::string& text)
 
 void WxDriver::SelectEntry(int id, int index)
 {
-    Then("select entry " + std::to_string(index) + " of " + std::to_string(id),
-         [this] { return m_desktop.FrontSheet() && m_desktop.FrontSheet()->ActivePanel(); },
-         [this, id, index] {
-             wxWindow* widget = m_desktop.FrontSheet()->ActivePanel()->WidgetOf(id);
-             if (auto* list = dynamic_cast<wxListBox*>(widget)) {
-                 list->SetSelection(index);
-                 wxCommandEvent event(wxEVT_LISTBOX, list->GetId());
-                 event.SetEventObject(list);
-                 event.SetInt(index);
-                 list->GetEventHandler()->AddPendingEvent(event);
-             } else if (auto* choice = dynamic_cast<wxChoice*>(widget)) {
-                 choice->SetSelection(index);
-                 wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
-                 event.SetEventObject(choice);
-                 event.SetInt(index);
-                 choice->GetEventHandler()->AddPendingEvent(event);
-             } else {
-                 Fail("control " + std::to_string(id) + " is not a list");
-             }
-         });
+    Then(
+        "select entry " + std::to_string(index) + " of " + std::to_string(id),
+        [this] { return m_desktop.FrontSheet() && m_desktop.FrontSheet()->ActivePanel(); },
+        [this, id, index] {
+            wxWindow* widget = m_desktop.FrontSheet()->ActivePanel()->WidgetOf(id);
+            if (auto* list = dynamic_cast<wxListBox*>(widget)) {
+                list->SetSelection(index);
+                wxCommandEvent event(wxEVT_LISTBOX, list->GetId());
+                event.SetEventObject(list);
+                event.SetInt(index);
+                list->GetEventHandler()->AddPendingEvent(event);
+            } else if (auto* choice = dynamic_cast<wxChoice*>(widget)) {
+                choice->SetSelection(index);
+                wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
+                event.SetEventObject(choice);
+                event.SetInt(index);
+                choice->GetEventHandler()->AddPendingEvent(event);
+            } else {
+                Fail("control " + std::to_string(id) + " is not a list");
+            }
+        });
     Then("let the selection arrive", nullptr, [] { Settle(60); });
 }
 
 void WxDriver::Press(CPropertySheet::Button button)
 {
-    Then("press a sheet button", [this, button] {
-        SheetDialog* sheet = m_desktop.FrontSheet();
-        wxWindow* widget = sheet && !m_desktop.IsDialogUp() ? sheet->ButtonOf(button) : nullptr;
-        return widget && widget->IsShownOnScreen() && widget->IsEnabled();
-    },
-         [this, button] { ClickAt(*m_desktop.FrontSheet()->ButtonOf(button)); });
+    Then(
+        "press a sheet button",
+        [this, button] {
+            SheetDialog* sheet = m_desktop.FrontSheet();
+            wxWindow* widget = sheet && !m_desktop.IsDialogUp() ? sheet->ButtonOf(button) : nullptr;
+            return widget && widget->IsShownOnScreen() && widget->IsEnabled();
+        },
+        [this, button] { ClickAt(*m_desktop.FrontSheet()->ButtonOf(button)); });
     Then("let the press arrive", nullptr, [] { Settle(150); });
 }
 
 void WxDriver::Answer(int answer)
 {
     const int id = answer == IDYES ? wxID_YES : answer == IDNO ? wxID_NO : wxID_OK;
-    Then("answer " + std::to_string(answer), [this, id] {
-        wxDialog* box = m_desktop.OpenMessageBox();
-        wxWindow* button = box ? box->FindWindow(id) : nullptr;
-        return button && button->IsShownOnScreen();
-    },
-         [this, id] {
-             Settle(150);
-             ClickAt(*m_desktop.OpenMessageBox()->FindWindow(id));
-         });
+    Then(
+        "answer " + std::to_string(answer),
+        [this, id] {
+            wxDialog* box = m_desktop.OpenMessageBox();
+            wxWindow* button = box ? box->FindWindow(id) : nullptr;
+            return button && button->IsShownOnScreen();
+        },
+        [this, id] {
+            Settle(150);
+            ClickAt(*m_desktop.OpenMessageBox()->FindWindow(id));
+        });
     Until("see the message box close", [this] { return !m_desktop.OpenMessageBox(); });
 }
 
