@@ -105,11 +105,7 @@ public:
 
     std::string Abandon(const Manifest& verified) override
     {
-        try {
-            WriteNewFile(m_manifestPath + ".partial", RenderManifest(verified));
-        } catch (const JobError& error) {
-            m_context.log.Line(std::string("the partial manifest could not be written: ") + error.what());
-        }
+        WritePartialManifest(m_manifestPath + ".partial", verified, m_context.log);
         return m_manifestPath + ".partial";
     }
 

@@ -120,6 +120,15 @@ void WriteNewFile(const std::string& path, std::string_view bytes)
     SyncFolder(std::filesystem::path(path).parent_path().string());
 }
 
+void WritePartialManifest(const std::string& path, const Manifest& verified, BackupLog& log)
+{
+    try {
+        WriteNewFile(path, RenderManifest(verified));
+    } catch (const JobError& error) {
+        log.Line(std::string("the partial manifest could not be written: ") + error.what());
+    }
+}
+
 FileDescriptor OpenSource(const std::string& path)
 {
     FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
