@@ -71,8 +71,9 @@ int Console::Play(CommandArguments& args)
         return Fail("The desktop " + desktopName + " is not known: give headless or gui.");
     std::unique_ptr<ScenarioDriver> driver = ScenarioDrivers::Make(desktopName);
     if (!driver) {
-        m_err << "error: The graphical desktop is not part of this console. Play the scenario with --desktop "
-                 "headless, or with the graphical console sorvgui where it is built.\n";
+        // The desktop's loader has said why when it could start nothing (no display, say).
+        m_err << "error: The graphical desktop is not at hand: the graphical console is not built beside this "
+                 "one, or it could not start. Play the scenario with --desktop headless.\n";
         return 2;
     }
     const std::optional<std::string> text = ReadFile(*file);

@@ -21,6 +21,10 @@
 
 namespace {
 
+// Set once wx has started and handed the program its first event: a run
+// that ends before that could not open its display.
+bool g_started = false;
+
 struct GuiOptions {
     std::string instance;
     std::string record;
@@ -76,6 +80,7 @@ public:
 
     bool OnInit() override
     {
+        g_started = true;
         SetAppName("sorvgui");
         SetAppDisplayName("SORV console");
         // Errors and failed checks of the toolkit reach standard error, never
@@ -177,7 +182,15 @@ extern "C" __attribute__((visibility("default"))) int SorvGuiMain(int argc, char
     }
     WxScenarioDriver::Register();
     wxApp::SetInstance(new GuiApp(options));
+    // wx reports a failed start through its log, which by default is a
+    // dialog on the very display that could not be opened.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
     // wx reads its own options from the command line: it gets the program's name only.
     int wxArgc = 1;
-    return wxEntry(wxArgc, argv);
+    const int status = wxEntry(wxArgc, argv);
+    if (!g_started) {
+        std::cerr << "error: " << WxCannotStartText() << '\n';
+        return 1;
+    }
+    return status;
 }

@@ -649,13 +649,13 @@ void NavigatorFrame::AddMember()
     std::string group;
     if (nodes.size() == 1 && nodes.front().kind == NodeKind::Group)
         group = nodes.front().key;
-    if (nodes.size() == 1 && nodes.front().kind == NodeKind::Member) {
-        for (const LumInstance::LogGroup& g : m_session->Instance().LogGroups()) {
-            if (std::find(g.members.begin(), g.members.end(), nodes.front().key) != g.members.end())
-                group = std::to_string(g.number);
-        }
-    }
     Run([&] {
+        if (nodes.size() == 1 && nodes.front().kind == NodeKind::Member) {
+            for (const LumInstance::LogGroup& g : m_session->Instance().LogGroups()) {
+                if (std::find(g.members.begin(), g.members.end(), nodes.front().key) != g.members.end())
+                    group = std::to_string(g.number);
+            }
+        }
         SorvRedoLogMember member;
         if (!Check(member.Init(DruString(), m_session.get(), KelObject::kelInitCreate)))
             return;

@@ -79,12 +79,17 @@ extern "C" __attribute__((visibility("default"))) ScenarioDriver* SorvGuiMakeSce
     int argc = 1;
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        std::cerr << "error: The graphical desktop cannot start: it needs a display (DISPLAY"
-                  << (std::getenv("DISPLAY") ? " is set, but the X server does not answer" : " is not set")
-                  << "). Run on a desktop, or under xvfb-run -a.\n";
+        std::cerr << "error: " << WxCannotStartText() << '\n';
         return nullptr;
     }
     return new StartedWxDriver;
+}
+
+std::string WxCannotStartText()
+{
+    return std::string("The graphical desktop cannot start: it needs a display (DISPLAY") +
+           (std::getenv("DISPLAY") ? " is set, but the X server does not answer" : " is not set") +
+           "). Run on a desktop, or under xvfb-run -a.";
 }
 
 CWnd* WxScenarioDriver::Front()

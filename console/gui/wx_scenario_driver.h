@@ -9,10 +9,14 @@
 #include <chrono>
 #include <exception>
 #include <optional>
+#include <string>
 
 #include "console/scenario/scenariodriver.h"
 #include "wxdesk/wx_desktop.h"
 #include "wxdesk/wx_ticker.h"
+
+// What a person is told when wx cannot start: it needs a display.
+std::string WxCannotStartText();
 
 class WxScenarioDriver : public ScenarioDriver {
 public:

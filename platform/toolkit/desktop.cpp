@@ -1,5 +1,8 @@
 #include "toolkit/desktop.h"
 
+#include <filesystem>
+
+#include "toolkit/filedialog.h"
 #include "toolkit/propertypage.h"
 
 namespace {
@@ -13,6 +16,16 @@ void ToolkitDesktop::PageShown(CPropertySheet&, CPropertyPage& page) { m_recorde
 void ToolkitDesktop::WizardButtonsChanged(CPropertySheet&, unsigned long buttons) { m_recorder.WizardButtons(buttons); }
 
 void ToolkitDesktop::PreviewChanged(CPropertySheet&, const CString& statement) { m_recorder.Preview(statement); }
+
+bool ToolkitDesktop::MayReplace(CFileDialog& dialog)
+{
+    std::error_code error;
+    if (dialog.IsOpenDialog() || !(dialog.m_ofn.Flags & OFN_OVERWRITEPROMPT) ||
+        !std::filesystem::exists(dialog.GetPathName().str(), error))
+        return true;
+    return MessageBox(dialog.GetPathName() + " already exists. Do you want to replace it?",
+                      MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
 
 ToolkitDesktop& ToolkitDesktop::Current()
 {

@@ -50,6 +50,13 @@ public:
     // Makes desktop current (null: none) and returns the one it replaces.
     static ToolkitDesktop* Install(ToolkitDesktop* desktop);
 
+protected:
+    // Asks, through this desktop's message box, before a save dialog's
+    // choice replaces a file, when the dialog wants that asked: every
+    // desktop asks alike, so a scenario answers it alike. False when the
+    // person said No (the dialog is shown again).
+    bool MayReplace(CFileDialog& dialog);
+
 private:
     DesktopTranscript m_recorder;
 };

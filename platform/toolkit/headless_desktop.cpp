@@ -1,7 +1,6 @@
 #include "toolkit/headless_desktop.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "toolkit/filedialog.h"
 #include "toolkit/userinput.h"
@@ -163,14 +162,8 @@ int HeadlessDesktop::RunFileDialog(CFileDialog& dialog)
         if (action.type != UserAction::Type::PickFile)
             throw DesktopError("A file dialog is open, but the next action is: " + action.Describe());
         dialog.SetChosenPath(action.text);
-        // A save dialog that asks before overwriting asks now, as its own question.
-        std::error_code error;
-        if (!dialog.IsOpenDialog() && (dialog.m_ofn.Flags & OFN_OVERWRITEPROMPT) &&
-            std::filesystem::exists(dialog.GetPathName().str(), error)) {
-            if (MessageBox(dialog.GetPathName() + " already exists. Do you want to replace it?",
-                           MB_YESNO | MB_ICONQUESTION) != IDYES)
-                continue;
-        }
+        if (!MayReplace(dialog))
+            continue;
         Recorder().FileChosen(dialog.GetPathName());
         return IDOK;
     }

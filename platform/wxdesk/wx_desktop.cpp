@@ -1,7 +1,6 @@
 #include "wxdesk/wx_desktop.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <iostream>
 
 #include <wx/app.h>
@@ -181,15 +180,8 @@ int WxDesktop::RunFileDialog(CFileDialog& dialog)
         m_presetFile.reset();
         Record(UserAction::PickFileNamed(chosen));
         dialog.SetChosenPath(chosen);
-        // The overwrite question is the desktop's own message box, asked as
-        // the headless desktop asks it, so a scenario answers it alike.
-        std::error_code error;
-        if (!dialog.IsOpenDialog() && (dialog.m_ofn.Flags & OFN_OVERWRITEPROMPT) &&
-            std::filesystem::exists(dialog.GetPathName().str(), error)) {
-            if (MessageBox(dialog.GetPathName() + " already exists. Do you want to replace it?",
-                           MB_YESNO | MB_ICONQUESTION) != IDYES)
-                continue;
-        }
+        if (!MayReplace(dialog))
+            continue;
         Recorder().FileChosen(dialog.GetPathName());
         return IDOK;
     }
@@ -216,11 +208,6 @@ void WxDesktop::PageShown(CPropertySheet& sheet, CPropertyPage& page)
         Guarded([&] { m_pageHook(sheet, page); });
         dialog->Sync();
     }
-}
-
-void WxDesktop::WizardButtonsChanged(CPropertySheet& sheet, unsigned long buttons)
-{
-    ToolkitDesktop::WizardButtonsChanged(sheet, buttons);
 }
 
 void WxDesktop::PreviewChanged(CPropertySheet& sheet, const CString& statement)

@@ -40,7 +40,6 @@ public:
     int RunModalSheet(CPropertySheet& sheet) override;
     int RunFileDialog(CFileDialog& dialog) override;
     void PageShown(CPropertySheet& sheet, CPropertyPage& page) override;
-    void WizardButtonsChanged(CPropertySheet& sheet, unsigned long buttons) override;
     void PreviewChanged(CPropertySheet& sheet, const CString& statement) override;
 
     // Runs a person's action on the model, then mirrors the front sheet.

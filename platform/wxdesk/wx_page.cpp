@@ -180,6 +180,12 @@ void PagePanel::Bind(const Mirror& mirror)
             UserInput::Focus(model());
         });
     };
+    auto click = [this, model, id](wxCommandEvent&) {
+        Act([&] {
+            m_desktop.Record(UserAction::ClickOn(id()));
+            UserInput::Click(model());
+        });
+    };
     switch (model().GetKind()) {
     case CWnd::Kind::Edit:
         widget->Bind(wxEVT_TEXT, [this, model, id, widget](wxCommandEvent&) {
@@ -193,28 +199,13 @@ void PagePanel::Bind(const Mirror& mirror)
         });
         break;
     case CWnd::Kind::PushButton:
-        widget->Bind(wxEVT_BUTTON, [this, model, id](wxCommandEvent&) {
-            Act([&] {
-                m_desktop.Record(UserAction::ClickOn(id()));
-                UserInput::Click(model());
-            });
-        });
+        widget->Bind(wxEVT_BUTTON, click);
         break;
     case CWnd::Kind::RadioButton:
-        widget->Bind(wxEVT_RADIOBUTTON, [this, model, id](wxCommandEvent&) {
-            Act([&] {
-                m_desktop.Record(UserAction::ClickOn(id()));
-                UserInput::Click(model());
-            });
-        });
+        widget->Bind(wxEVT_RADIOBUTTON, click);
         break;
     case CWnd::Kind::CheckBox:
-        widget->Bind(wxEVT_CHECKBOX, [this, model, id](wxCommandEvent&) {
-            Act([&] {
-                m_desktop.Record(UserAction::ClickOn(id()));
-                UserInput::Click(model());
-            });
-        });
+        widget->Bind(wxEVT_CHECKBOX, click);
         break;
     case CWnd::Kind::ListBox:
         widget->Bind(wxEVT_LISTBOX, [this, model, id](wxCommandEvent& event) {

@@ -3,6 +3,8 @@
 
 #include "console/console_fixture.h"
 
+#include <cstdlib>
+
 namespace {
 
 class PlayTest : public ConsoleTest {
@@ -45,9 +47,15 @@ TEST_F(PlayTest, TheStatusSaysWhetherAScenarioFailedOrCouldNotBeRead)
         EXPECT_EQ(run.status, c.status) << c.text << run.output;
         EXPECT_NE(run.output.find(c.shown), std::string::npos) << c.text << run.output;
     }
+    // Without a display the graphical desktop cannot start, wherever the test runs.
+    const char* display = std::getenv("DISPLAY");
+    const std::string kept = display ? display : "";
+    ::unsetenv("DISPLAY");
     const Outcome gui = Console("play '" + Scenario("start group 2\n") + "' --desktop gui");
+    if (display)
+        ::setenv("DISPLAY", kept.c_str(), 1);
     EXPECT_EQ(gui.status, 2);
-    EXPECT_NE(gui.output.find("The graphical desktop is not part of this console"), std::string::npos) << gui.output;
+    EXPECT_NE(gui.output.find("The graphical desktop is not at hand"), std::string::npos) << gui.output;
 }
 
 } // namespace

@@ -68,12 +68,13 @@ std::string GuiTest::LastSent() const
             const std::uint32_t want = surface.At(x, y);
             if (want != kPageBackground)
                 ++painted;
+            // A pixel off the screenshot was not shown: it counts against.
+            ++compared;
             const int sx = origin.x + x, sy = origin.y + y;
-            if (sx >= image.GetWidth() || sy >= image.GetHeight())
+            if (sx < 0 || sy < 0 || sx >= image.GetWidth() || sy >= image.GetHeight())
                 continue;
             const std::uint32_t got =
                 (image.GetRed(sx, sy) << 16) | (image.GetGreen(sx, sy) << 8) | image.GetBlue(sx, sy);
-            ++compared;
             same += got == want;
         }
     }

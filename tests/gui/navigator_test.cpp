@@ -6,6 +6,7 @@
 
 #include <wx/app.h>
 #include <wx/listbox.h>
+#include <wx/msgdlg.h>
 #include <wx/statusbr.h>
 #include <wx/treectrl.h>
 
@@ -188,6 +189,39 @@ TEST_F(NavigatorTest, RunBackupScriptCopiesTheFilesAndSaysSo)
     EXPECT_EQ(runs, 1u);
     EXPECT_NE(frame->Session(), nullptr) << "the navigator has its session back";
     EXPECT_TRUE(frame->Select(Kind::Tablespace, "USERS"));
+}
+
+TEST_F(NavigatorTest, AnInstanceLostDuringARunLeavesTheCommandsHarmless)
+{
+    // The run's own session lets go of the instance; when it cannot be
+    // opened again the navigator has none, and its commands must not reach for it.
+    const std::filesystem::path folder = demo.instance()->Folder();
+    const std::filesystem::path away = folder.string() + ".away";
+    Choose(Kind::Member, "redo01a.log");
+    driver.Then("run a script while the instance is gone", nullptr, [&] {
+        std::filesystem::rename(folder, away);
+        frame->RunBackupScriptFile((away / "none.bdf").string());
+    });
+    // Two boxes, one straight after the other: each is answered once it is the one up.
+    for (const bool reopening : {true, false}) {
+        driver.Then(
+            reopening ? "answer that the instance cannot be opened again" : "answer the run's result",
+            [this, reopening] {
+                auto* box = dynamic_cast<wxMessageDialogBase*>(desktop.OpenMessageBox());
+                return box && box->IsShownOnScreen() && (box->GetMessage().Find("again") != wxNOT_FOUND) == reopening;
+            },
+            [this] { desktop.OpenMessageBox()->EndModal(wxID_OK); });
+    }
+    driver.Then("add a member to the selected member's group", nullptr, [this] {
+        EXPECT_EQ(frame->Session(), nullptr);
+        frame->AddMember();
+    });
+    driver.RunUntilDone();
+    std::filesystem::rename(away, folder);
+
+    const auto messages = desktop.Recorder().EntriesOf(TranscriptEntry::Kind::Message);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[0].text.str().find("cannot be opened again"), std::string::npos) << messages[0].text.str();
 }
 
 TEST_F(NavigatorTest, AnotherInstanceOpensAndAFolderWithoutOneIsRefusedPlainly)

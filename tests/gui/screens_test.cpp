@@ -73,6 +73,11 @@ TEST_F(GuiTest, ScreenshotsShowEveryWindowWithItsPictures)
     driver.Key("ctrl+b");
     driver.OnPage(12555);
     shot("wizard-1-mode", 12555);
+    driver.Then("see a screenshot without the page refused", nullptr, [&] {
+        const std::string tiny = (scratch / "tiny.png").string();
+        ASSERT_TRUE(wxImage(1, 1).SaveFile(tiny, wxBITMAP_TYPE_PNG));
+        EXPECT_FALSE(ShowsPicture(tiny, *driver.Panel(12555)));
+    });
     driver.Press(Button::Next);
     driver.OnPage(12556);
     shot("wizard-2-tablespaces", 12556);
