@@ -11,6 +11,7 @@
 #include <set>
 
 #include "jobs/backup_log.h"
+#include "jobs/backup_states.h"
 #include "lumsql/luminstance.h"
 
 namespace fs = std::filesystem;
@@ -139,12 +140,12 @@ std::vector<std::string> LeftStates(LumInstance& instance)
     std::vector<std::string> left;
     const LumInstance::State state = instance.CurrentState();
     if (!state.open && state.process > 0)
-        left.push_back("the instance is closed by the backup run of process " + std::to_string(state.process));
+        left.push_back("the instance is closed by " + LeftByRun(state.process));
     for (const LumInstance::Tablespace& tablespace : instance.Tablespaces()) {
         if (tablespace.status != "ONLINE" && tablespace.statusProcess > 0)
             left.push_back("the tablespace " + tablespace.name + " is " +
-                           (tablespace.status == "OFFLINE" ? "offline" : "in backup") + " by the backup run of process " +
-                           std::to_string(tablespace.statusProcess));
+                           (tablespace.status == "OFFLINE" ? "offline" : "in backup") + " by " +
+                           LeftByRun(tablespace.statusProcess));
     }
     return left;
 }

@@ -88,7 +88,7 @@ public:
             // Refused as the run would be, but the lock is not kept: a dry run never holds up a real one.
             BackupLock{instance->Folder()};
             for (const std::string& left : LeftStates(*instance))
-                m_log.Line("plan: " + left + ", which is gone; the run puts it back first");
+                m_log.Line("plan: " + left + "; the run puts it back first");
         }
         const BackupPlan plan = PlanBackup(definition, *instance, m_options.verify, m_options.dryRun);
         for (const std::string& line : DescribePlan(plan))

@@ -31,6 +31,12 @@ std::string Pid() { return std::to_string(getpid()); }
 
 } // namespace
 
+std::string LeftByRun(long long process)
+{
+    return "the backup run of process " + std::to_string(process) +
+           (ProcessIsGone(process) ? ", which is gone" : ", which no longer holds the lock");
+}
+
 BackupStates::BackupStates(CoMazSes& session, BackupLog& log) : m_session(session), m_log(log) {}
 
 BackupStates::~BackupStates() { PutBackAll(); }
@@ -98,14 +104,10 @@ void BackupStates::RecoverLeftStates(CoMazSes& session, BackupLog& log)
     // process is gone or its number was given to another program since.
     // A state set by hand (no process) is the person's, and stays.
     LumInstance& instance = session.Instance();
-    const auto leftBy = [](long long process) {
-        return "the backup run of process " + std::to_string(process) +
-               (ProcessIsGone(process) ? ", which is gone" : ", which no longer holds the lock");
-    };
     const LumInstance::State state = instance.CurrentState();
     if (!state.open && state.process > 0) {
         RunKey(session, "OpenInstance", {});
-        log.State("recovered: the instance was left closed by " + leftBy(state.process) + "; opened it again");
+        log.State("recovered: the instance was left closed by " + LeftByRun(state.process) + "; opened it again");
     }
     for (const LumInstance::Tablespace& tablespace : instance.Tablespaces()) {
         if (tablespace.status == "ONLINE" || tablespace.statusProcess <= 0)
@@ -113,7 +115,7 @@ void BackupStates::RecoverLeftStates(CoMazSes& session, BackupLog& log)
         const bool offline = tablespace.status == "OFFLINE";
         RunKey(session, offline ? "BringTablespaceOnline" : "EndTablespaceBackup", {tablespace.name});
         log.State("recovered: the tablespace " + tablespace.name + " was left " + (offline ? "offline" : "in backup") +
-                 " by " + leftBy(tablespace.statusProcess) + "; " +
+                 " by " + LeftByRun(tablespace.statusProcess) + "; " +
                  (offline ? "brought it online" : "ended its backup"));
     }
 }

@@ -12,6 +12,10 @@
 
 class CoMazSes;
 
+// "the backup run of process N, which is gone" (or ", which no longer holds
+// the lock"): who left a state behind, as the log says it.
+std::string LeftByRun(long long process);
+
 class BackupStates {
 public:
     BackupStates(CoMazSes& session, BackupLog& log);

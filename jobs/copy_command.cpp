@@ -105,11 +105,7 @@ public:
 
     std::string Abandon(const Manifest& verified) override
     {
-        try {
-            WriteNewFile(m_manifestPath + ".partial", RenderManifest(verified));
-        } catch (const JobError& error) {
-            m_context.log.Line(std::string("the partial manifest could not be written: ") + error.what());
-        }
+        WritePartialManifest(m_manifestPath + ".partial", verified, m_context.log);
         return m_manifestPath + ".partial";
     }
 
@@ -182,13 +178,18 @@ private:
             } else {
                 usleep(20000);
             }
-            int status = 0;
-            const pid_t ended = waitpid(child, &status, WNOHANG);
-            if (ended == child) {
+            // Seen ended but not yet reaped: until it is, its process group's
+            // number cannot be given to another group.
+            siginfo_t ended{};
+            if (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                ended.si_pid == child) {
                 if (!pending.empty())
                     m_context.log.Line("command output: " + pending);
                 // Whatever the command left running in its group goes with it.
                 kill(-child, SIGKILL);
+                int status = 0;
+                while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+                }
                 if (!stopped.empty())
                     throw JobCancelled(stopped);
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

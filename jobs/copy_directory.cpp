@@ -123,11 +123,7 @@ public:
         std::error_code error;
         if (m_folder.empty() || !fs::is_directory(m_folder, error))
             return {};
-        try {
-            WriteNewFile(m_folder + "/MANIFEST.partial", RenderManifest(verified));
-        } catch (const JobError& error) {
-            m_context.log.Line(std::string("the partial manifest could not be written: ") + error.what());
-        }
+        WritePartialManifest(m_folder + "/MANIFEST.partial", verified, m_context.log);
         return m_folder;
     }
 

@@ -143,11 +143,7 @@ public:
         m_fd.Reset();
         if (!m_writing.empty())
             m_context.log.Line("the tape stream " + m_writing + " is incomplete: it holds no manifest");
-        try {
-            WriteNewFile(m_manifestPath + ".partial", RenderManifest(verified));
-        } catch (const JobError& error) {
-            m_context.log.Line(std::string("the partial manifest could not be written: ") + error.what());
-        }
+        WritePartialManifest(m_manifestPath + ".partial", verified, m_context.log);
         return m_manifestPath + ".partial";
     }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "jobs/sha256.h"
+#include "toolkit/file.h"
 
 StreamedFile StreamFile(int fd, const std::string& path, const std::function<void(const char*, size_t)>& sink,
                         CopyContext& context)
@@ -87,9 +88,12 @@ void WriteAll(int fd, const char* data, size_t size, const std::string& what)
 
 void SyncFolder(const std::string& folder)
 {
-    const FileDescriptor dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir || fsync(dir.Get()) != 0)
-        throw JobError::FromErrno("The folder '" + folder + "' could not be synced to the disk");
+    try {
+        CFile::SyncFolder(folder.c_str());
+    } catch (const CFileException& failure) {
+        throw JobError::FromErrno("The folder '" + folder + "' could not be synced to the disk",
+                                  static_cast<int>(failure.m_lOsError));
+    }
 }
 
 void RenameNoReplace(const std::string& from, const std::string& to)
@@ -114,6 +118,15 @@ void WriteNewFile(const std::string& path, std::string_view bytes)
         throw;
     }
     SyncFolder(std::filesystem::path(path).parent_path().string());
+}
+
+void WritePartialManifest(const std::string& path, const Manifest& verified, BackupLog& log)
+{
+    try {
+        WriteNewFile(path, RenderManifest(verified));
+    } catch (const JobError& error) {
+        log.Line(std::string("the partial manifest could not be written: ") + error.what());
+    }
 }
 
 FileDescriptor OpenSource(const std::string& path)

@@ -43,6 +43,9 @@ void RenameNoReplace(const std::string& from, const std::string& to);
 // Writes bytes to a new file at path (never one that exists), synced, and
 // syncs its folder: path.part first, then put in place.
 void WriteNewFile(const std::string& path, std::string_view bytes);
+// Writes the manifest of the files verified before a run failed; a
+// failure to write it is logged, since the run has failed already.
+void WritePartialManifest(const std::string& path, const Manifest& verified, BackupLog& log);
 // Opens the source of a datafile; raises JobError saying it is missing.
 FileDescriptor OpenSource(const std::string& path);
 // Hashes the source again and compares with what was stored; raises

@@ -134,8 +134,7 @@ private:
             } else {
                 Refuse(Peek(), "expected OFFLINE or ONLINE");
             }
-        } else if (AcceptWord("BEGIN") || AcceptWord("END")) {
-            const bool begin = m_tokens[m_next - 1].text == "BEGIN";
+        } else if (const bool begin = AcceptWord("BEGIN"); begin || AcceptWord("END")) {
             m_form = begin ? "BEGIN BACKUP OF TABLESPACE '<name>' [BY PROCESS <n>]" : "END BACKUP OF TABLESPACE '<name>'";
             statement.verb = begin ? LumStatement::Verb::BeginTablespaceBackup : LumStatement::Verb::EndTablespaceBackup;
             ExpectWord("BACKUP");

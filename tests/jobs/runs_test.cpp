@@ -144,6 +144,31 @@ TEST_F(RunTest, ADryRunShowsThePlanAndChangesNothing)
     EXPECT_EQ(States(), AllOnline());
 }
 
+// A state marked with a run whose number now belongs to a live program
+// (process 1 is always there) is left over all the same, and said so.
+TEST_F(RunTest, AStateLeftByARunWhoseNumberWasGivenAgainIsPutBackSayingSo)
+{
+    Instance().Execute("BEGIN BACKUP OF TABLESPACE 'USERS' BY PROCESS 1");
+    const std::string dest = (Work() / "dest").string();
+    fs::create_directories(dest);
+    const std::string script = WriteScript(Definition("offline", {"TOOLS"}, CopyProcedure::ToDirectory, dest));
+    const std::string leftBy = "by the backup run of process 1, which no longer holds the lock";
+
+    RecordingProgress dry;
+    EXPECT_EQ(Run(script, dry, false, /*dryRun=*/true).outcome, BackupOutcome::Complete);
+    EXPECT_TRUE(Contains(Joined(dry.lines), "plan: the tablespace USERS is in backup " + leftBy +
+                                                "; the run puts it back first"))
+        << Joined(dry.lines);
+
+    RecordingProgress progress;
+    const BackupResult result = Run(script, progress);
+    EXPECT_EQ(result.outcome, BackupOutcome::Complete) << result.text;
+    EXPECT_TRUE(Contains(Joined(progress.lines),
+                         "state: recovered: the tablespace USERS was left in backup " + leftBy + "; ended its backup"))
+        << Joined(progress.lines);
+    EXPECT_EQ(States(), AllOnline());
+}
+
 TEST_F(RunTest, ARerunMakesANewFolderAndNeverWritesIntoTheCompleteOne)
 {
     const std::string dest = (Work() / "dest").string();
