@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 
 #include <filesystem>
+#include <iostream>
 #include <memory>
 
 #include "console/scenario/scenariodriver.h"
@@ -19,8 +20,14 @@ std::unique_ptr<ScenarioDriver> LoadGraphicalDriver()
         return nullptr;
     const std::filesystem::path body = std::filesystem::path(self.dli_fname).parent_path() / "libsorvguibody.so";
     void* library = ::dlopen(body.c_str(), RTLD_NOW | RTLD_GLOBAL);
-    if (!library)
+    if (!library) {
+        // A body that is not built here is the play command's own refusal;
+        // one that is there but does not load is told with the loader's reason.
+        std::error_code error;
+        if (std::filesystem::exists(body, error))
+            std::cerr << "error: The graphical desktop cannot be loaded: " << ::dlerror() << '\n';
         return nullptr;
+    }
     using Make = ScenarioDriver* (*)();
     const auto make = reinterpret_cast<Make>(::dlsym(library, "SorvGuiMakeScenarioDriver"));
     return std::unique_ptr<ScenarioDriver>(make ? make() : nullptr);

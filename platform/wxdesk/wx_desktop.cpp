@@ -98,6 +98,9 @@ int WxDesktop::MessageBox(const CString& text, unsigned style)
     Recorder().Message(text, style);
     wxGenericMessageDialog dialog(FrontWindow(), ToWx(text), wxTheApp ? wxTheApp->GetAppDisplayName() : "",
                                   MessageStyleToWx(style));
+    // Escape gives the safe answer: without a Cancel button wx would take
+    // the affirmative one, Yes to a question such as "Drop ...?".
+    dialog.SetEscapeId(MessageBoxOffers(style, IDNO) ? wxID_NO : wxID_OK);
     int answer = IDCANCEL;
     {
         UpWhile<wxDialog> up(m_messageBox, static_cast<wxDialog*>(&dialog));

@@ -61,8 +61,19 @@ protected:
     NavigatorFrame* frame;
 };
 
-TEST_F(NavigatorTest, DropAnsweredNoKeepsTheGroupAndYesDropsIt)
+TEST_F(NavigatorTest, DropAnsweredEscapeOrNoKeepsTheGroupAndYesDropsIt)
 {
+    Choose(Kind::Group, "3");
+    driver.Key("Delete");
+    // Escape is the question's safe answer, never its affirmative one.
+    driver.Until("see the question", [this] {
+        wxDialog* box = desktop.OpenMessageBox();
+        return box && box->IsShownOnScreen();
+    });
+    driver.Then("let the question settle", nullptr, [] { WxDriver::Settle(150); });
+    driver.Key("Escape");
+    driver.Until("see the question answered", [this] { return !desktop.OpenMessageBox(); });
+    driver.Then("see group 3 kept", nullptr, [this] { EXPECT_TRUE(HasGroup(3)); });
     Choose(Kind::Group, "3");
     driver.Key("Delete");
     driver.Answer(IDNO);
