@@ -7,6 +7,8 @@
 #include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "backup/sorvtablespace.h"
@@ -111,12 +113,14 @@ private:
     }
 
     // Every tablespace chosen so far is still in the chosen list: the page
-    // holds one of two names that differ only in letter case at a time.
+    // holds one of two names that differ only in letter case at a time. A
+    // set keeps this linear in the list, as the walk runs it after each Add.
     void ConfirmChosen()
     {
-        const std::vector<std::string> chosen = Entries(kChosen);
+        const std::vector<std::string> entries = Entries(kChosen);
+        const std::unordered_set<std::string_view> chosen(entries.begin(), entries.end());
         for (const std::string& earlier : m_chosen) {
-            if (std::find(chosen.begin(), chosen.end(), earlier) == chosen.end())
+            if (!chosen.contains(earlier))
                 throw DesktopError("The tablespaces " + earlier + " and " + m_chosen.back() +
                                    " differ only in letter case; the wizard backs up one of them at a time.");
         }
