@@ -74,6 +74,8 @@ GuiOptions ParseOptions(const std::vector<std::string>& args)
     return options;
 }
 
+constexpr std::size_t kInteractiveTranscriptEntries = 10000;
+
 class GuiApp : public wxApp {
 public:
     GuiApp(GuiOptions options) : m_options(std::move(options)) {}
@@ -106,6 +108,9 @@ public:
         }
         if (!m_options.play.empty())
             return true; // played in OnRun, where the event loop runs
+        // A person's session may last all day: the transcript (which a
+        // scenario run reads whole) keeps only its latest entries here.
+        m_desktop.Recorder().KeepAtMost(kInteractiveTranscriptEntries);
         auto* frame = new NavigatorFrame(m_desktop);
         if (m_record.is_open())
             frame->SetRecording([this](const std::string& line) { m_record << line << '\n' << std::flush; });

@@ -92,6 +92,15 @@ std::vector<TranscriptEntry> DesktopTranscript::EntriesOf(TranscriptEntry::Kind 
 
 void DesktopTranscript::Clear() { m_entries.clear(); }
 
+void DesktopTranscript::Record(TranscriptEntry entry)
+{
+    m_entries.push_back(std::move(entry));
+    // The oldest quarter goes at once, so that dropping stays cheap per entry.
+    if (m_limit != 0 && m_entries.size() > m_limit)
+        m_entries.erase(m_entries.begin(),
+                        m_entries.begin() + static_cast<std::ptrdiff_t>(m_entries.size() - m_limit * 3 / 4));
+}
+
 std::string DesktopTranscript::LineOf(const TranscriptEntry& entry)
 {
     switch (entry.kind) {

@@ -5,6 +5,7 @@
 // host's notes. Every desktop records into one of these, so a run reads
 // the same whichever desktop showed it.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@ struct TranscriptEntry {
 
 class DesktopTranscript {
 public:
-    void Record(TranscriptEntry entry) { m_entries.push_back(std::move(entry)); }
+    void Record(TranscriptEntry entry);
     void Note(const CString& text) { Record({TranscriptEntry::Kind::Note, text}); }
     void Action(const UserAction& action);
 
@@ -42,6 +43,10 @@ public:
     const std::vector<TranscriptEntry>& Entries() const { return m_entries; }
     std::vector<TranscriptEntry> EntriesOf(TranscriptEntry::Kind kind) const;
     void Clear();
+    // A desktop a person uses for hours keeps only the latest entries (each
+    // keystroke on a page records a preview); zero, the default, keeps all,
+    // as a scenario run needs.
+    void KeepAtMost(std::size_t entries) { m_limit = entries; }
     // One line per entry, the same text on every desktop.
     std::string Text() const;
     static std::string LineOf(const TranscriptEntry& entry);
@@ -51,6 +56,7 @@ private:
     TranscriptEntry* Last(TranscriptEntry::Kind kind);
 
     std::vector<TranscriptEntry> m_entries;
+    std::size_t m_limit = 0;
 };
 
 // The wizard buttons as a person reads them: "Back Next", or "none".
