@@ -1,6 +1,7 @@
 #include "lumsql/datafilecontent.h"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,8 +54,7 @@ std::string Head(const std::string& path)
     return text.substr(0, filler == std::string::npos ? text.rfind('\n') + 1 : filler + 1);
 }
 
-void FillOne(const std::string& path, const std::string& instance, const std::string& tablespace,
-             std::uint64_t bytes)
+void FillOne(const std::string& path, const std::string& instance, const std::string& tablespace, std::uint64_t bytes)
 {
     std::string head = Head(path);
     if (head.empty())
@@ -90,9 +90,34 @@ void FillOne(const std::string& path, const std::string& instance, const std::st
 
 } // namespace
 
+namespace {
+
+// Filling stops short of the disk's end: a size that cannot fit is refused
+// before the first byte, not found out when the disk is full.
+void RefuseWhatCannotFit(const LumInstance& instance, const std::vector<LumInstance::Tablespace>& tablespaces,
+                         std::uint64_t bytes)
+{
+    std::uint64_t files = 0;
+    for (const LumInstance::Tablespace& tablespace : tablespaces)
+        files += tablespace.datafiles.size();
+    struct statvfs disk {};
+    if (files == 0 || statvfs(instance.Folder().c_str(), &disk) != 0)
+        return;
+    const std::uint64_t room = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
+    if (bytes > room / files)
+        lumdb::Fail("The " + std::to_string(files) + " datafiles of " + std::to_string(bytes) +
+                    " bytes each do not fit on the disk of " + instance.Folder() + ", which has " +
+                    std::to_string(room) + " bytes free; nothing was filled. Choose a smaller --datafile-size " +
+                    "or fewer datafiles.");
+}
+
+} // namespace
+
 void LumFillDatafiles(LumInstance& instance, std::uint64_t bytes)
 {
-    for (const LumInstance::Tablespace& tablespace : instance.Tablespaces()) {
+    const std::vector<LumInstance::Tablespace> tablespaces = instance.Tablespaces();
+    RefuseWhatCannotFit(instance, tablespaces, bytes);
+    for (const LumInstance::Tablespace& tablespace : tablespaces) {
         for (const std::string& datafile : tablespace.datafiles)
             FillOne(datafile, instance.Name(), tablespace.name, bytes);
     }
@@ -105,9 +130,11 @@ std::optional<std::uint64_t> LumParseDataSize(const std::string& text)
     if (error != std::errc() || end == text.data())
         return std::nullopt;
     const std::string unit(end, text.data() + text.size());
-    const int shift = unit.empty() ? 0 : unit == "K" || unit == "k" ? 10 : unit == "M" || unit == "m" ? 20
-                                     : unit == "G" || unit == "g"   ? 30
-                                                                    : -1;
+    const int shift = unit.empty()                 ? 0
+                      : unit == "K" || unit == "k" ? 10
+                      : unit == "M" || unit == "m" ? 20
+                      : unit == "G" || unit == "g" ? 30
+                                                   : -1;
     if (shift < 0 || value > (UINT64_MAX >> shift))
         return std::nullopt;
     return value << shift;

@@ -83,10 +83,24 @@ TEST(DemoDatafileSize, InitDemoFillsEveryDatafileToTheSizeGiven)
     }
     EXPECT_EQ(files, 7u);
     for (const char* bad : {"64x", "-1", "K", "99999999999G"}) {
-        EXPECT_EQ(ExitOf(StartConsole({"--instance", folder, "init-demo", "--fresh", "--datafile-size", bad}, output)), 1)
+        EXPECT_EQ(ExitOf(StartConsole({"--instance", folder, "init-demo", "--fresh", "--datafile-size", bad}, output)),
+                  1)
             << bad;
         EXPECT_TRUE(Contains(ReadFileBytes(output), "--datafile-size takes a size in bytes")) << ReadFileBytes(output);
     }
+}
+
+TEST(DemoDatafileSize, ASizeTheDiskCannotHoldIsRefusedBeforeAnyByteIsWritten)
+{
+    TempDir dir;
+    const std::string folder = (dir / "DEMO").string();
+    const std::string output = (dir / "out").string();
+    // 7 datafiles of 1 EiB each: more than any disk here holds.
+    EXPECT_EQ(ExitOf(StartConsole({"--instance", folder, "init-demo", "--datafile-size", "1073741824G"}, output)), 1)
+        << ReadFileBytes(output);
+    EXPECT_TRUE(Contains(ReadFileBytes(output), "do not fit on the disk")) << ReadFileBytes(output);
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(folder) / "datafiles"))
+        EXPECT_LT(fs::file_size(entry.path()), 4096u) << entry.path();
 }
 
 } // namespace
