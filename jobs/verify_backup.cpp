@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "jobs/backup_log.h"
 #include "jobs/joberror.h"
 #include "jobs/manifest.h"
 #include "jobs/sha256.h"
@@ -64,6 +65,19 @@ VerifyReport Refused(const std::string& problem)
     return report;
 }
 
+// A run stores each file as its tablespace's folder and its name, both made
+// safe; a manifest naming anything else (an absolute path, "..") was not
+// written by a run, and verifying never reads outside the folder given.
+bool IsStoredName(const std::string& stored)
+{
+    const size_t slash = stored.find('/');
+    if (slash == std::string::npos)
+        return false;
+    const std::string folder = stored.substr(0, slash);
+    const std::string name = stored.substr(slash + 1);
+    return SafeComponent(folder) == folder && SafeComponent(name) == name;
+}
+
 } // namespace
 
 VerifyReport VerifyRunFolder(const std::string& folder)
@@ -71,8 +85,10 @@ VerifyReport VerifyRunFolder(const std::string& folder)
     std::error_code error;
     if (!fs::is_directory(folder, error))
         return Refused("'" + folder + "' is not a folder. Give the run folder of a backup.");
-    if (fs::path(folder).filename().string().ends_with(".incomplete") || fs::exists(fs::path(folder) / "MANIFEST.partial"))
-        return Refused("'" + folder + "' is the folder of a run that did not finish; it is not a whole backup. "
+    if (fs::path(folder).filename().string().ends_with(".incomplete") ||
+        fs::exists(fs::path(folder) / "MANIFEST.partial"))
+        return Refused("'" + folder +
+                       "' is the folder of a run that did not finish; it is not a whole backup. "
                        "Its MANIFEST.partial lists the files that were verified.");
     std::ifstream in(fs::path(folder) / "MANIFEST", std::ios::binary);
     if (!in)
@@ -81,10 +97,17 @@ VerifyReport VerifyRunFolder(const std::string& folder)
     text << in.rdbuf();
     try {
         const Manifest manifest = ParseManifest(text.str());
+        for (const ManifestEntry& entry : manifest.entries) {
+            if (!IsStoredName(entry.stored))
+                return Refused("The MANIFEST of '" + folder + "' names '" + entry.stored +
+                               "', which is no file a backup run stores; it was not written by a run, and nothing "
+                               "was read.");
+        }
         std::map<std::string, Stored> found;
         for (const ManifestEntry& entry : manifest.entries) {
             const fs::path path = fs::path(folder) / entry.stored;
-            if (!fs::is_regular_file(path, error))
+            // A link planted in the folder is not followed: it counts as missing.
+            if (!fs::is_regular_file(fs::symlink_status(path, error)))
                 continue; // reported as missing
             found[entry.stored] = {static_cast<std::uint64_t>(fs::file_size(path, error)), Sha256OfFile(path.string())};
         }
@@ -122,8 +145,7 @@ VerifyReport VerifyTapeStream(const std::string& device)
                 text.append(buffer.data(), static_cast<size_t>(got));
         }
         if (got < 0)
-            return Refused("The tape '" + device + "' could not be read at '" + name + "': " +
-                           Reason(reader) + ".");
+            return Refused("The tape '" + device + "' could not be read at '" + name + "': " + Reason(reader) + ".");
         stored.sha256 = hash.HexDigest();
         if (name == "MANIFEST") {
             hasManifest = true;
@@ -138,7 +160,8 @@ VerifyReport VerifyTapeStream(const std::string& device)
         return Refused("The tape '" + device + "' ends before its end of archive: " + Reason(reader) +
                        ". The run that wrote it did not finish.");
     if (!hasManifest)
-        return Refused("The tape '" + device + "' holds no MANIFEST member, so the run that wrote it did not "
+        return Refused("The tape '" + device +
+                       "' holds no MANIFEST member, so the run that wrote it did not "
                        "finish; it is not a whole backup.");
     try {
         return Compare(ParseManifest(manifestText), std::move(found), "the tape " + device);

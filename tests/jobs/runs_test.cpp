@@ -89,8 +89,8 @@ TEST_F(RunTest, EachModeHoldsItsStatesAndEachProcedureLeavesAVerifiedBackup)
         EXPECT_EQ(progress.statesAtFiles, run.statesAtFiles);
         EXPECT_EQ(States(), AllOnline());
         EXPECT_EQ(progress.states.size(), run.procedure == CopyProcedure::UsingCommand ? 2u : 4u);
-        EXPECT_TRUE(progress.lines.back().starts_with("result: complete: " +
-                                                      std::to_string(definition.datafiles.size()) + " files"))
+        EXPECT_TRUE(progress.lines.back().starts_with(
+            "result: complete: " + std::to_string(definition.datafiles.size()) + " files"))
             << progress.lines.back();
         // The log holds the same lines, each with its time.
         const std::string log = ReadFileBytes(result.log);
@@ -132,8 +132,8 @@ TEST_F(RunTest, ADryRunShowsThePlanAndChangesNothing)
             /*dryRun=*/true);
     EXPECT_EQ(result.outcome, BackupOutcome::Complete) << result.text;
     const std::string shown = Joined(progress.lines);
-    EXPECT_TRUE(Contains(shown, "plan: 4 files, " + std::to_string(4 * kDatafileBytes) + " B, CopyFilesToDirectory to " +
-                                    dest))
+    EXPECT_TRUE(
+        Contains(shown, "plan: 4 files, " + std::to_string(4 * kDatafileBytes) + " B, CopyFilesToDirectory to " + dest))
         << shown;
     EXPECT_TRUE(Contains(shown, "each tablespace is offline while its files are copied"));
     EXPECT_TRUE(Contains(shown, "plan: [4/4] INDX " + InstanceFolder() + "/datafiles/indx03.dbf"));
@@ -156,8 +156,8 @@ TEST_F(RunTest, AStateLeftByARunWhoseNumberWasGivenAgainIsPutBackSayingSo)
 
     RecordingProgress dry;
     EXPECT_EQ(Run(script, dry, false, /*dryRun=*/true).outcome, BackupOutcome::Complete);
-    EXPECT_TRUE(Contains(Joined(dry.lines), "plan: the tablespace USERS is in backup " + leftBy +
-                                                "; the run puts it back first"))
+    EXPECT_TRUE(Contains(Joined(dry.lines),
+                         "plan: the tablespace USERS is in backup " + leftBy + "; the run puts it back first"))
         << Joined(dry.lines);
 
     RecordingProgress progress;
@@ -211,6 +211,40 @@ TEST_F(RunTest, NamesWithBlanksAndBackslashesAreStoredAsNamedAndCheckedBySha256s
     EXPECT_EQ(ReadFileBytes(fs::path(result.folder) / "MY TS" / "a b\\c.dbf"), ReadFileBytes(odd));
     EXPECT_EQ(Shell("cd '" + result.folder + "' && sha256sum --quiet -c SHA256SUMS"), 0);
     EXPECT_TRUE(VerifyRunFolder(result.folder).ok);
+}
+
+TEST_F(RunTest, VerifyingReadsNothingOutsideTheRunFolder)
+{
+    const std::string dest = (Work() / "dest").string();
+    fs::create_directories(dest);
+    RecordingProgress progress;
+    const BackupResult result = Run(Definition("online", {"USERS"}, CopyProcedure::ToDirectory, dest), progress);
+    ASSERT_EQ(result.outcome, BackupOutcome::Complete) << result.text;
+    const fs::path manifest = fs::path(result.folder) / "MANIFEST";
+    const std::string original = ReadFileBytes(manifest);
+    const std::string stored = "USERS/users01.dbf";
+    ASSERT_NE(original.find(stored), std::string::npos);
+
+    // A manifest edited to name files elsewhere is refused before anything is read.
+    for (const std::string elsewhere : {"/etc/passwd", "../../x.dbf", "USERS/../../x.dbf", "users01.dbf"}) {
+        std::string edited = original;
+        edited.replace(edited.find(stored), stored.size(), elsewhere);
+        WriteFileBytes(manifest, edited);
+        const VerifyReport report = VerifyRunFolder(result.folder);
+        EXPECT_FALSE(report.ok) << elsewhere;
+        EXPECT_NE(report.problem.find("no file a backup run stores"), std::string::npos) << report.problem;
+        EXPECT_TRUE(report.lines.empty()) << elsewhere;
+    }
+
+    // A stored file swapped for a link to a copy outside is not followed.
+    WriteFileBytes(manifest, original);
+    const fs::path copy = Work() / "outside.dbf";
+    fs::copy_file(fs::path(result.folder) / stored, copy);
+    fs::remove(fs::path(result.folder) / stored);
+    fs::create_symlink(copy, fs::path(result.folder) / stored);
+    const VerifyReport linked = VerifyRunFolder(result.folder);
+    EXPECT_FALSE(linked.ok);
+    EXPECT_NE(linked.problem.find("missing"), std::string::npos) << linked.problem;
 }
 
 } // namespace
