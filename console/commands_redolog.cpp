@@ -4,12 +4,29 @@
 #include <cctype>
 #include <optional>
 #include <ostream>
+#include <string>
 
 #include "console/console.h"
+#include "lumsql/luminstance.h"
 #include "redolog/sorvrg.h"
 #include "tov/tovutility.h"
 
 namespace {
+
+// The group object reads its definition by number, and for a group the
+// instance lacks it finds no row: say so in the person's words before that.
+std::string NoSuchGroup(LumInstance& instance, const std::string& number)
+{
+    const long long wanted = TovUtility::TStrToInt(number.c_str());
+    std::string numbers;
+    for (const LumInstance::LogGroup& group : instance.LogGroups()) {
+        if (group.number == wanted)
+            return {};
+        numbers += (numbers.empty() ? "" : ", ") + std::to_string(group.number);
+    }
+    return "The instance has no redo log group " + number + ". Its groups are " +
+           (numbers.empty() ? std::string("none") : numbers) + "; 'groups' lists them.";
+}
 
 struct Size {
     unsigned number;
@@ -128,6 +145,8 @@ int Console::AddMembers(CommandArguments& args)
     if (members.empty())
         return Fail("Name at least one file with --member FILE.");
 
+    if (const std::string missing = NoSuchGroup(Session().Instance(), *number); !missing.empty())
+        return Fail(missing);
     SorvRedoLogGroup group;
     KelResult result = group.Init(DruString(*number), &Session(), 0);
     if (result.Failed())
@@ -147,6 +166,8 @@ int Console::DropGroup(CommandArguments& args)
         return bad;
     if (!number)
         return Fail("Say which group to drop with --group N.");
+    if (const std::string missing = NoSuchGroup(Session().Instance(), *number); !missing.empty())
+        return Fail(missing);
 
     SorvRedoLogGroup group;
     const KelResult result = group.Init(DruString(*number), &Session(), 0);

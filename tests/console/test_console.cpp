@@ -35,6 +35,8 @@ TEST_F(ConsoleTest, RefusalsAreShownWithTheirCauseAndAFailingStatus)
         {"frobnicate", "There is no command frobnicate"},
         {"groups --verbose", "was not understood"},
         {"add-group --number abc --size 5 --member q.log --dry-run", "must be a decimal number"},
+        {"drop-group --group 9 --yes", "The instance has no redo log group 9. Its groups are 1, 2, 3"},
+        {"add-members --group 9 --member q.log", "The instance has no redo log group 9."},
     };
     for (const Case& c : cases) {
         const Outcome run = Console(c.arguments);
@@ -123,7 +125,7 @@ TEST_F(ConsoleTest, CompletionNeverCreatesAnInstance)
 {
     const std::string missing = (folder / "missing").string();
     for (const std::string& words : {"complete --instance '" + missing + "' drop-group --group ''",
-                                      "complete '--instance=" + missing + "' backup --tablespace ''"}) {
+                                     "complete '--instance=" + missing + "' backup --tablespace ''"}) {
         EXPECT_EQ(Console(words).output, "") << words;
         EXPECT_FALSE(std::filesystem::exists(missing)) << words;
     }
