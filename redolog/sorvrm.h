@@ -44,5 +44,6 @@ private:
     DruString m_reuseClause;
     DruString m_groupText;
     LumParamSet m_params;
+    DruString m_renderedSQL; // the session's text for m_params, its storage reused
     DruString m_savedName;
 };

@@ -101,7 +101,8 @@ void SorvRedoLogMemberGeneralPage::OnNoReuseChosen() { m_member->SetReuse(0); }
 
 void SorvRedoLogMemberGeneralPage::OnChangeName()
 {
-    CString name;
+    // Read as the object's string type, so that it is not copied again on the way.
+    DruString name;
     GetDlgItemText(IDC_MEMBER_NAME, name);
     SorvShowRefusal(m_member->SetName(name));
 }

@@ -1,5 +1,8 @@
 #include "kel/kelobject.h"
 
+#include <algorithm>
+#include <array>
+
 #include "dru/druname.h"
 
 IMPLEMENT_DYNAMIC(KelObject, CCmdTarget)
@@ -164,14 +167,34 @@ void KelObject::SetModified(int modified)
     NotifyChange();
 }
 
+namespace {
+
+// Tells each link of the snapshot that is still connected to object.
+template <class Links> void TellFollowers(const Links& links, size_t count, const KelObject& object)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (links[i]->object == &object && links[i]->changed)
+            links[i]->changed(object);
+    }
+}
+
+} // namespace
+
 void KelObject::NotifyChange() const
 {
-    // A follower may end its own or another's connection while it is told.
-    const auto links = m_followers;
-    for (const auto& link : links) {
-        if (link->object == this && link->changed)
-            link->changed(*this);
+    // A follower may end its own or another's connection while it is told,
+    // or end the object itself: the followers are told from a snapshot that
+    // keeps their links alive. An object has a follower or two, and is told
+    // of every keystroke on its pages, so the snapshot stays off the heap.
+    constexpr size_t kFew = 4;
+    if (m_followers.size() <= kFew) {
+        std::array<std::shared_ptr<KelFollowing::Link>, kFew> links;
+        std::copy(m_followers.begin(), m_followers.end(), links.begin());
+        TellFollowers(links, m_followers.size(), *this);
+        return;
     }
+    const auto links = m_followers;
+    TellFollowers(links, links.size(), *this);
 }
 
 KelSessObject::KelSessObject(KelType type) : KelObject(type) {}

@@ -3,13 +3,27 @@
 void LumJournal::Record(LumJournalEntry entry)
 {
     if (entry.kind == LumJournalEntry::Kind::Text) {
-        m_lastPreviewKey = entry.key.str();
-        m_previews[m_lastPreviewKey] = std::move(entry);
+        LumJournalEntry& preview = PreviewOf(entry.key);
+        preview = std::move(entry);
         return;
     }
     m_sentBytes += SizeOf(entry);
     m_sent.push_back(std::move(entry));
     KeepWithinBound();
+}
+
+LumJournalEntry& LumJournal::PreviewOf(const CString& key)
+{
+    if (m_lastPreviewKey != key.str())
+        m_lastPreviewKey = key.str();
+    auto found = m_previews.find(key.str());
+    if (found == m_previews.end()) {
+        LumJournalEntry entry;
+        entry.kind = LumJournalEntry::Kind::Text;
+        entry.key = key;
+        found = m_previews.emplace(key.str(), std::move(entry)).first;
+    }
+    return found->second;
 }
 
 const LumJournalEntry* LumJournal::LastPreview(const std::string& key) const

@@ -31,6 +31,9 @@ public:
     // A preview replaces the earlier preview of its key; any other entry is
     // added to the actions sent.
     void Record(LumJournalEntry entry);
+    // The preview entry of key, made latest, for the session to write its
+    // outcome into in place: a keystroke reuses the entry's storage.
+    LumJournalEntry& PreviewOf(const CString& key);
 
     // The actions sent, oldest first.
     const std::vector<LumJournalEntry>& Sent() const { return m_sent; }

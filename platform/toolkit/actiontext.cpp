@@ -105,39 +105,48 @@ std::optional<std::vector<Token>> Tokenize(std::string_view line, std::string* w
     return tokens;
 }
 
-std::string Quote(std::string_view text)
+void AppendQuoted(std::string& out, std::string_view text)
 {
     static const char hex[] = "0123456789abcdef";
-    std::string quoted = "\"";
+    out += '"';
     for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
         switch (ch) {
         case '"':
-            quoted += "\\\"";
+            out += "\\\"";
             break;
         case '\\':
-            quoted += "\\\\";
+            out += "\\\\";
             break;
         case '\n':
-            quoted += "\\n";
+            out += "\\n";
             break;
         case '\r':
-            quoted += "\\r";
+            out += "\\r";
             break;
         case '\t':
-            quoted += "\\t";
+            out += "\\t";
             break;
         default:
-            if (std::iscntrl(static_cast<unsigned char>(ch))) {
-                const auto byte = static_cast<unsigned char>(ch);
-                quoted += "\\x";
-                quoted += hex[byte >> 4];
-                quoted += hex[byte & 0xF];
+            // The control characters of the "C" locale, whatever locale a
+            // desktop runs in, so that a transcript reads the same on all.
+            if (byte < 0x20 || byte == 0x7f) {
+                out += "\\x";
+                out += hex[byte >> 4];
+                out += hex[byte & 0xF];
             } else {
-                quoted += ch;
+                out += ch;
             }
         }
     }
-    return quoted + "\"";
+    out += '"';
+}
+
+std::string Quote(std::string_view text)
+{
+    std::string quoted;
+    AppendQuoted(quoted, text);
+    return quoted;
 }
 
 std::optional<int> NumberOf(const Token& token)

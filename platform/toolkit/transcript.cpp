@@ -18,7 +18,12 @@ std::string WizardButtonsText(unsigned long buttons)
     return text.empty() ? "none" : text;
 }
 
-void DesktopTranscript::Action(const UserAction& action) { Note(CString("action: " + action.Describe())); }
+void DesktopTranscript::Action(const UserAction& action)
+{
+    std::string line = "action: ";
+    action.AppendDescription(line);
+    Record({TranscriptEntry::Kind::Note, CString(std::move(line))});
+}
 
 void DesktopTranscript::Message(const CString& text, unsigned style)
 {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <vector>
 
 #include "toolkit/actiontext.h"
@@ -74,20 +75,30 @@ std::optional<int> AnswerOf(const Token& token)
     return std::nullopt;
 }
 
-std::string SlotText(std::string_view slot, const WrittenAction& written)
+void AppendNumber(std::string& line, int number)
+{
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, number);
+    line.append(digits, written.ptr);
+}
+
+void AppendSlot(std::string& line, std::string_view slot, const WrittenAction& written)
 {
     const UserAction& action = written.action;
     if (slot == "$text")
-        return ActionText::Quote(action.text.str());
-    if (slot == "$control")
-        return written.controlLabel ? ActionText::Quote(written.controlLabel->str()) : std::to_string(action.id);
-    if (slot == "$entry")
-        return written.entryText ? ActionText::Quote(written.entryText->str()) : std::to_string(action.index);
-    if (slot == "$index")
-        return std::to_string(action.index);
-    if (slot == "$button")
-        return SheetButtonName(action.button);
-    return AnswerText(action.index); // $answer
+        ActionText::AppendQuoted(line, action.text.str());
+    else if (slot == "$control" && written.controlLabel)
+        ActionText::AppendQuoted(line, written.controlLabel->str());
+    else if (slot == "$control")
+        AppendNumber(line, action.id);
+    else if (slot == "$entry" && written.entryText)
+        ActionText::AppendQuoted(line, written.entryText->str());
+    else if (slot == "$entry" || slot == "$index")
+        AppendNumber(line, action.index);
+    else if (slot == "$button")
+        line += SheetButtonName(action.button);
+    else
+        line += AnswerText(action.index); // $answer
 }
 
 // Fills the slot from token; false when the token does not fit it.
@@ -234,15 +245,36 @@ std::optional<CPropertySheet::Button> SheetButtonNamed(std::string_view name)
 
 std::string UserAction::Describe() const { return WrittenAction{*this, std::nullopt, std::nullopt}.Describe(); }
 
+void UserAction::AppendDescription(std::string& line) const
+{
+    WrittenAction{*this, std::nullopt, std::nullopt}.AppendDescription(line);
+}
+
 std::string WrittenAction::Describe() const
 {
     std::string line;
-    for (const std::string_view word : WordsOf(FormOf(action.type).pattern)) {
-        if (!line.empty())
-            line += ' ';
-        line += word[0] == '$' ? SlotText(word, *this) : std::string(word);
-    }
+    AppendDescription(line);
     return line;
+}
+
+void WrittenAction::AppendDescription(std::string& line) const
+{
+    // Every keystroke of a person is described for the transcript, so the
+    // form's words are walked in place rather than split into a list.
+    std::string_view pattern = FormOf(action.type).pattern;
+    const size_t start = line.size();
+    line.reserve(start + pattern.size() + action.text.str().size() + 16);
+    while (!pattern.empty()) {
+        const size_t space = pattern.find(' ');
+        const std::string_view word = pattern.substr(0, space);
+        pattern = space == std::string_view::npos ? std::string_view() : pattern.substr(space + 1);
+        if (line.size() > start)
+            line += ' ';
+        if (word[0] == '$')
+            AppendSlot(line, word, *this);
+        else
+            line += word;
+    }
 }
 
 bool UserAction::NamesControl() const { return FormOf(type).pattern.find("$control") != std::string_view::npos; }
