@@ -90,12 +90,12 @@ bool IsSizing(std::string_view text)
 void AppendQuoted(std::string& out, std::string_view text)
 {
     out += '\'';
-    for (const char ch : text) {
-        out += ch;
-        if (ch == '\'')
-            out += '\'';
+    // Runs between quotes go in whole: a name rarely holds a quote.
+    for (size_t quote = text.find('\''); quote != std::string_view::npos; quote = text.find('\'')) {
+        out.append(text.substr(0, quote + 1)).append(1, '\'');
+        text.remove_prefix(quote + 1);
     }
-    out += '\'';
+    out.append(text).append(1, '\'');
 }
 
 std::string Plural(int count, const char* word) { return std::to_string(count) + " " + word + (count == 1 ? "" : "s"); }

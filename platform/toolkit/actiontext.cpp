@@ -105,39 +105,55 @@ std::optional<std::vector<Token>> Tokenize(std::string_view line, std::string* w
     return tokens;
 }
 
-void AppendQuoted(std::string& out, std::string_view text)
+namespace {
+
+// The control characters of the "C" locale, whatever locale a desktop runs
+// in, so that a transcript reads the same on all.
+bool IsControl(unsigned char byte) { return byte < 0x20 || byte == 0x7f; }
+
+bool NeedsEscape(char ch) { return ch == '"' || ch == '\\' || IsControl(static_cast<unsigned char>(ch)); }
+
+void AppendEscape(std::string& out, char ch)
 {
     static const char hex[] = "0123456789abcdef";
-    out += '"';
-    for (const char ch : text) {
+    switch (ch) {
+    case '"':
+        out += "\\\"";
+        return;
+    case '\\':
+        out += "\\\\";
+        return;
+    case '\n':
+        out += "\\n";
+        return;
+    case '\r':
+        out += "\\r";
+        return;
+    case '\t':
+        out += "\\t";
+        return;
+    default: {
         const auto byte = static_cast<unsigned char>(ch);
-        switch (ch) {
-        case '"':
-            out += "\\\"";
+        const char escape[] = {'\\', 'x', hex[byte >> 4], hex[byte & 0xF]};
+        out.append(escape, sizeof escape);
+    }
+    }
+}
+
+} // namespace
+
+void AppendQuoted(std::string& out, std::string_view text)
+{
+    out += '"';
+    // Runs without an escape go in whole: most texts have none.
+    while (!text.empty()) {
+        const auto special = std::find_if(text.begin(), text.end(), NeedsEscape);
+        const size_t plain = static_cast<size_t>(special - text.begin());
+        out.append(text.substr(0, plain));
+        if (special == text.end())
             break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            // The control characters of the "C" locale, whatever locale a
-            // desktop runs in, so that a transcript reads the same on all.
-            if (byte < 0x20 || byte == 0x7f) {
-                out += "\\x";
-                out += hex[byte >> 4];
-                out += hex[byte & 0xF];
-            } else {
-                out += ch;
-            }
-        }
+        AppendEscape(out, *special);
+        text.remove_prefix(plain + 1);
     }
     out += '"';
 }
