@@ -6,7 +6,7 @@
 short LumParamSet::AddItem(const CString& text)
 {
     if (m_count < m_items.size())
-        m_items[m_count] = text;
+        m_items[m_count].Assign(text.str());
     else
         m_items.emplace_back(text);
     ++m_count;

@@ -111,7 +111,6 @@ namespace {
 // in, so that a transcript reads the same on all.
 bool IsControl(unsigned char byte) { return byte < 0x20 || byte == 0x7f; }
 
-bool NeedsEscape(char ch) { return ch == '"' || ch == '\\' || IsControl(static_cast<unsigned char>(ch)); }
 
 void AppendEscape(std::string& out, char ch)
 {
@@ -147,7 +146,9 @@ void AppendQuoted(std::string& out, std::string_view text)
     out += '"';
     // Runs without an escape go in whole: most texts have none.
     while (!text.empty()) {
-        const auto special = std::find_if(text.begin(), text.end(), NeedsEscape);
+        const auto special = std::find_if(text.begin(), text.end(), [](char ch) {
+            return ch == '"' || ch == '\\' || IsControl(static_cast<unsigned char>(ch));
+        });
         const size_t plain = static_cast<size_t>(special - text.begin());
         out.append(text.substr(0, plain));
         if (special == text.end())

@@ -51,6 +51,18 @@ std::vector<std::string_view> WordsOf(std::string_view pattern)
     return words;
 }
 
+// The words of a form, split once: every keystroke is described.
+const std::vector<std::string_view>& WordsOf(const Form& form)
+{
+    static const auto split = [] {
+        std::array<std::vector<std::string_view>, kForms.size()> words;
+        for (size_t i = 0; i < kForms.size(); ++i)
+            words[i] = WordsOf(kForms[i].pattern);
+        return words;
+    }();
+    return split[static_cast<size_t>(&form - kForms.data())];
+}
+
 // The answers a message box takes, by the name of their button.
 constexpr std::pair<int, std::string_view> kAnswers[] = {
     {IDOK, "ok"}, {IDCANCEL, "cancel"}, {IDYES, "yes"}, {IDNO, "no"}};
@@ -82,23 +94,43 @@ void AppendNumber(std::string& line, int number)
     line.append(digits, written.ptr);
 }
 
-void AppendSlot(std::string& line, std::string_view slot, const WrittenAction& written)
+// The label and entry text a written action names its control and entry by, if any.
+struct Names {
+    const CString* control = nullptr;
+    const CString* entry = nullptr;
+};
+
+void AppendSlot(std::string& line, std::string_view slot, const UserAction& action, Names names)
 {
-    const UserAction& action = written.action;
     if (slot == "$text")
         ActionText::AppendQuoted(line, action.text.str());
-    else if (slot == "$control" && written.controlLabel)
-        ActionText::AppendQuoted(line, written.controlLabel->str());
+    else if (slot == "$control" && names.control)
+        ActionText::AppendQuoted(line, names.control->str());
     else if (slot == "$control")
         AppendNumber(line, action.id);
-    else if (slot == "$entry" && written.entryText)
-        ActionText::AppendQuoted(line, written.entryText->str());
+    else if (slot == "$entry" && names.entry)
+        ActionText::AppendQuoted(line, names.entry->str());
     else if (slot == "$entry" || slot == "$index")
         AppendNumber(line, action.index);
     else if (slot == "$button")
         line += SheetButtonName(action.button);
     else
         line += AnswerText(action.index); // $answer
+}
+
+void AppendLine(std::string& line, const UserAction& action, Names names)
+{
+    const Form& form = FormOf(action.type);
+    const size_t start = line.size();
+    line.reserve(start + form.pattern.size() + action.text.str().size() + 16);
+    for (const std::string_view word : WordsOf(form)) {
+        if (line.size() > start)
+            line += ' ';
+        if (word[0] == '$')
+            AppendSlot(line, word, action, names);
+        else
+            line += word;
+    }
 }
 
 // Fills the slot from token; false when the token does not fit it.
@@ -158,7 +190,7 @@ std::string SlotName(std::string_view slot)
 // How far tokens follow the form's leading words before the first slot.
 size_t LeadingWordsMatched(const Form& form, const std::vector<Token>& tokens)
 {
-    const auto words = WordsOf(form.pattern);
+    const auto& words = WordsOf(form);
     size_t matched = 0;
     while (matched < words.size() && matched < tokens.size() && words[matched][0] != '$' &&
            tokens[matched].IsWord(words[matched]))
@@ -168,7 +200,7 @@ size_t LeadingWordsMatched(const Form& form, const std::vector<Token>& tokens)
 
 size_t LeadingWordCount(const Form& form)
 {
-    const auto words = WordsOf(form.pattern);
+    const auto& words = WordsOf(form);
     return static_cast<size_t>(
         std::find_if(words.begin(), words.end(), [](std::string_view w) { return w[0] == '$'; }) - words.begin());
 }
@@ -193,7 +225,7 @@ bool Fail(std::string* why, std::string reason)
 
 bool MatchForm(const Form& form, const std::vector<Token>& tokens, WrittenAction& written, std::string* why)
 {
-    const auto words = WordsOf(form.pattern);
+    const auto& words = WordsOf(form);
     written.action.type = form.type;
     for (size_t at = 0; at < words.size(); ++at) {
         if (at >= tokens.size())
@@ -245,10 +277,7 @@ std::optional<CPropertySheet::Button> SheetButtonNamed(std::string_view name)
 
 std::string UserAction::Describe() const { return WrittenAction{*this, std::nullopt, std::nullopt}.Describe(); }
 
-void UserAction::AppendDescription(std::string& line) const
-{
-    WrittenAction{*this, std::nullopt, std::nullopt}.AppendDescription(line);
-}
+void UserAction::AppendDescription(std::string& line) const { AppendLine(line, *this, {}); }
 
 std::string WrittenAction::Describe() const
 {
@@ -259,22 +288,7 @@ std::string WrittenAction::Describe() const
 
 void WrittenAction::AppendDescription(std::string& line) const
 {
-    // Every keystroke of a person is described for the transcript, so the
-    // form's words are walked in place rather than split into a list.
-    std::string_view pattern = FormOf(action.type).pattern;
-    const size_t start = line.size();
-    line.reserve(start + pattern.size() + action.text.str().size() + 16);
-    while (!pattern.empty()) {
-        const size_t space = pattern.find(' ');
-        const std::string_view word = pattern.substr(0, space);
-        pattern = space == std::string_view::npos ? std::string_view() : pattern.substr(space + 1);
-        if (line.size() > start)
-            line += ' ';
-        if (word[0] == '$')
-            AppendSlot(line, word, *this);
-        else
-            line += word;
-    }
+    AppendLine(line, action, {controlLabel ? &*controlLabel : nullptr, entryText ? &*entryText : nullptr});
 }
 
 bool UserAction::NamesControl() const { return FormOf(type).pattern.find("$control") != std::string_view::npos; }
