@@ -26,7 +26,26 @@ struct KelFollowing::Link {
     KelObject* object; // null once either side ended the connection
     KelObject::ChangeListener changed;
     KelObject::GoneListener gone;
+    int holds = 0;
 };
+
+KelFollowing::Hold::Hold(Link* link) noexcept : m_link(link)
+{
+    if (m_link)
+        ++m_link->holds;
+}
+
+KelFollowing::Hold::Hold(const Hold& other) noexcept : m_link(other.m_link)
+{
+    if (m_link)
+        ++m_link->holds;
+}
+
+KelFollowing::Hold::~Hold()
+{
+    if (m_link && --m_link->holds == 0)
+        delete m_link;
+}
 
 KelFollowing& KelFollowing::operator=(KelFollowing&& other) noexcept
 {
@@ -78,7 +97,7 @@ KelObject::~KelObject()
 
 KelFollowing KelObject::Follow(ChangeListener changed, GoneListener gone)
 {
-    auto link = std::make_shared<KelFollowing::Link>(KelFollowing::Link{this, std::move(changed), std::move(gone)});
+    KelFollowing::Hold link(new KelFollowing::Link{this, std::move(changed), std::move(gone)});
     m_followers.push_back(link);
     return KelFollowing(std::move(link));
 }
@@ -184,11 +203,11 @@ void KelObject::NotifyChange() const
 {
     // A follower may end its own or another's connection while it is told,
     // or end the object itself: the followers are told from a snapshot that
-    // keeps their links alive. An object has a follower or two, and is told
-    // of every keystroke on its pages, so the snapshot stays off the heap.
+    // holds their links. An object has a follower or two, and is told of
+    // every keystroke on its pages, so the snapshot stays off the heap.
     constexpr size_t kFew = 4;
     if (m_followers.size() <= kFew) {
-        std::array<std::shared_ptr<KelFollowing::Link>, kFew> links;
+        std::array<KelFollowing::Hold, kFew> links;
         std::copy(m_followers.begin(), m_followers.end(), links.begin());
         TellFollowers(links, m_followers.size(), *this);
         return;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "kel/kelresult.h"
@@ -34,9 +35,36 @@ public:
 private:
     friend class KelObject;
     struct Link;
-    explicit KelFollowing(std::shared_ptr<Link> link) : m_link(std::move(link)) {}
 
-    std::shared_ptr<Link> m_link;
+    // A hold on a link, shared by the object and its follower; the link goes
+    // with the last hold. The count is a plain one: an object and its
+    // followers live on the desktop's thread, and an object tells its
+    // followers of every keystroke on its pages.
+    class Hold {
+    public:
+        Hold() = default;
+        explicit Hold(Link* link) noexcept;
+        Hold(const Hold& other) noexcept;
+        Hold(Hold&& other) noexcept : m_link(std::exchange(other.m_link, nullptr)) {}
+        Hold& operator=(Hold other) noexcept
+        {
+            std::swap(m_link, other.m_link);
+            return *this;
+        }
+        ~Hold();
+
+        Link* operator->() const { return m_link; }
+        explicit operator bool() const { return m_link != nullptr; }
+        void reset() { *this = Hold(); }
+        friend bool operator==(const Hold& a, const Hold& b) { return a.m_link == b.m_link; }
+
+    private:
+        Link* m_link = nullptr;
+    };
+
+    explicit KelFollowing(Hold link) : m_link(std::move(link)) {}
+
+    Hold m_link;
 };
 
 class KelObject : public CCmdTarget {
@@ -115,7 +143,7 @@ private:
     int m_initialized = 0;
     int m_creating = 0;
     int m_modified = 0;
-    std::vector<std::shared_ptr<KelFollowing::Link>> m_followers;
+    std::vector<KelFollowing::Hold> m_followers;
     KelFollowing m_hostFollowing;
 };
 

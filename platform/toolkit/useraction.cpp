@@ -51,7 +51,7 @@ std::vector<std::string_view> WordsOf(std::string_view pattern)
     return words;
 }
 
-// The words of a form, split once: every keystroke is described.
+// The words of a form, split once.
 const std::vector<std::string_view>& WordsOf(const Form& form)
 {
     static const auto split = [] {
@@ -59,6 +59,36 @@ const std::vector<std::string_view>& WordsOf(const Form& form)
         for (size_t i = 0; i < kForms.size(); ++i)
             words[i] = WordsOf(kForms[i].pattern);
         return words;
+    }();
+    return split[static_cast<size_t>(&form - kForms.data())];
+}
+
+// A form as runs of its words, each followed by the slot after it (none at
+// the end): "replace the text of " $control, " with " $text. Made once, so
+// that describing a keystroke appends a few runs.
+struct FormPart {
+    std::string_view words;
+    std::string_view slot;
+};
+
+const std::vector<FormPart>& PartsOf(const Form& form)
+{
+    static const auto split = [] {
+        std::array<std::vector<FormPart>, kForms.size()> parts;
+        for (size_t i = 0; i < kForms.size(); ++i) {
+            std::string_view pattern = kForms[i].pattern;
+            while (!pattern.empty()) {
+                const size_t slot = pattern.find('$');
+                if (slot == std::string_view::npos) {
+                    parts[i].push_back({pattern, {}});
+                    break;
+                }
+                const size_t end = std::min(pattern.find(' ', slot), pattern.size());
+                parts[i].push_back({pattern.substr(0, slot), pattern.substr(slot, end - slot)});
+                pattern.remove_prefix(end);
+            }
+        }
+        return parts;
     }();
     return split[static_cast<size_t>(&form - kForms.data())];
 }
@@ -102,34 +132,42 @@ struct Names {
 
 void AppendSlot(std::string& line, std::string_view slot, const UserAction& action, Names names)
 {
-    if (slot == "$text")
+    // The slots differ in their first letter.
+    switch (slot[1]) {
+    case 't': // $text
         ActionText::AppendQuoted(line, action.text.str());
-    else if (slot == "$control" && names.control)
-        ActionText::AppendQuoted(line, names.control->str());
-    else if (slot == "$control")
-        AppendNumber(line, action.id);
-    else if (slot == "$entry" && names.entry)
-        ActionText::AppendQuoted(line, names.entry->str());
-    else if (slot == "$entry" || slot == "$index")
+        return;
+    case 'c': // $control
+        if (names.control)
+            ActionText::AppendQuoted(line, names.control->str());
+        else
+            AppendNumber(line, action.id);
+        return;
+    case 'e': // $entry
+        if (names.entry)
+            ActionText::AppendQuoted(line, names.entry->str());
+        else
+            AppendNumber(line, action.index);
+        return;
+    case 'i': // $index
         AppendNumber(line, action.index);
-    else if (slot == "$button")
+        return;
+    case 'b': // $button
         line += SheetButtonName(action.button);
-    else
-        line += AnswerText(action.index); // $answer
+        return;
+    default: // $answer
+        line += AnswerText(action.index);
+    }
 }
 
 void AppendLine(std::string& line, const UserAction& action, Names names)
 {
     const Form& form = FormOf(action.type);
-    const size_t start = line.size();
-    line.reserve(start + form.pattern.size() + action.text.str().size() + 16);
-    for (const std::string_view word : WordsOf(form)) {
-        if (line.size() > start)
-            line += ' ';
-        if (word[0] == '$')
-            AppendSlot(line, word, action, names);
-        else
-            line += word;
+    line.reserve(line.size() + form.pattern.size() + action.text.str().size() + 16);
+    for (const FormPart& part : PartsOf(form)) {
+        line += part.words;
+        if (!part.slot.empty())
+            AppendSlot(line, part.slot, action, names);
     }
 }
 
