@@ -255,5 +255,6 @@ void KelSessObject::SetSQLText(const DruString& text)
     if (text == m_sqlText)
         return;
     m_sqlText = text;
+    ++m_sqlTextChanges;
     NotifyChange();
 }

@@ -168,6 +168,9 @@ public:
     // The statement the host shows as the object's pending SQL.
     void SetSQLText(const DruString& text);
     const DruString& GetSQLText() const { return m_sqlText; }
+    // Counts the changes of the statement, so that a follower can tell
+    // whether it changed without keeping a copy of it to compare.
+    unsigned long long GetSQLTextChanges() const { return m_sqlTextChanges; }
 
 protected:
     using KelObject::Init;
@@ -175,4 +178,5 @@ protected:
 private:
     CoMazSes* m_session = nullptr;
     DruString m_sqlText;
+    unsigned long long m_sqlTextChanges = 0;
 };

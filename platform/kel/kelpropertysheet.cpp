@@ -25,9 +25,9 @@ void KelPropertySheet::ObjectChanged()
     auto* sessionObject = m_properties && m_object && m_object->IsKindOf(RUNTIME_CLASS(KelSessObject))
                               ? static_cast<KelSessObject*>(m_object)
                               : nullptr;
-    if (sessionObject && sessionObject->GetSQLText() != m_shownPreview) {
-        m_shownPreview = sessionObject->GetSQLText();
-        ToolkitDesktop::Current().PreviewChanged(*this, m_shownPreview);
+    if (sessionObject && sessionObject->GetSQLTextChanges() != m_shownChanges) {
+        m_shownChanges = sessionObject->GetSQLTextChanges();
+        ToolkitDesktop::Current().PreviewChanged(*this, sessionObject->GetSQLText());
     }
 }
 
@@ -92,8 +92,9 @@ bool KelPropertySheet::PrepareProperties(KelObject* object)
         return false;
     m_properties = true;
     if (object->IsKindOf(RUNTIME_CLASS(KelSessObject))) {
-        m_shownPreview = static_cast<KelSessObject*>(object)->GetSQLText();
-        ToolkitDesktop::Current().PreviewChanged(*this, m_shownPreview);
+        const auto* sessionObject = static_cast<KelSessObject*>(object);
+        m_shownChanges = sessionObject->GetSQLTextChanges();
+        ToolkitDesktop::Current().PreviewChanged(*this, sessionObject->GetSQLText());
     }
     return true;
 }

@@ -52,7 +52,7 @@ private:
     KelObject* m_object = nullptr;
     bool m_properties = false;
     KelFollowing m_following;
-    CString m_shownPreview; // the statement the desktop was told last
+    unsigned long long m_shownChanges = 0; // the object's statement changes the desktop was told of
     KelResult m_lastCommit;
 };
 

@@ -82,20 +82,23 @@ short CoMazSes::DoVoidSQLAction(const CString& key, LumParamSet* in, LumParamSet
 short CoMazSes::DoSQLActionText(const CString& key, DruString& text, LumParamSet* in, LumParamSet* /*out*/)
 {
     // The preview comes from the very rendering DoVoidSQLAction executes. It
-    // is asked for at every keystroke, so it is written over the key's
-    // latest preview in place, and rendered into a buffer the session keeps.
+    // is asked for at every keystroke, so it is rendered over the key's
+    // latest preview in place, reusing its storage.
     LumJournalEntry& entry = m_journal.PreviewOf(key);
     CopyParameters(in, entry.parameters);
-    entry.text.Empty();
     entry.ok = false;
     entry.error.Empty();
     const std::exception_ptr failure = Outcome(entry, key, [&](DruString& rendered) {
-        m_repository->Render(key, in, m_rendered);
-        rendered.Assign(m_rendered);
-        text.Assign(m_rendered);
+        // A person types into one field at a time: the statement is mostly the last one.
+        if (!m_lastStatement || m_lastStatement->key != key.str())
+            m_lastStatement = &m_repository->Statement(key);
+        m_repository->Render(*m_lastStatement, in, rendered.Bytes());
     });
-    if (failure)
+    if (failure) {
+        entry.text.Empty();
         std::rethrow_exception(failure);
+    }
+    text.Assign(entry.text.str());
     return 0;
 }
 

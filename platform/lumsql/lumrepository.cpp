@@ -379,7 +379,16 @@ std::string LumRepository::Render(const CString& key, const LumParamSet* in) con
 
 void LumRepository::Render(const CString& key, const LumParamSet* in, std::string& text) const
 {
-    const LumRepositoryEntry& entry = Require(Find(key), key, m_path, LumEntryKind::Statement);
+    Render(Statement(key), in, text);
+}
+
+const LumRepositoryEntry& LumRepository::Statement(const CString& key) const
+{
+    return Require(Find(key), key, m_path, LumEntryKind::Statement);
+}
+
+void LumRepository::Render(const LumRepositoryEntry& entry, const LumParamSet* in, std::string& text) const
+{
     CheckCount(entry, in);
     text.clear();
     // An empty clause takes one of its neighbouring blanks with it, so that

@@ -68,6 +68,11 @@ public:
     // The same into text, reusing its storage (a preview is rendered at
     // every keystroke); on a failure text holds nothing of use.
     void Render(const CString& key, const LumParamSet* in, std::string& text) const;
+    // The statement under key (a query or an unknown key raise as Render
+    // does), and the rendering of one found so; the entries of a repository
+    // stay where they are for its life, so a caller may keep the statement.
+    const LumRepositoryEntry& Statement(const CString& key) const;
+    void Render(const LumRepositoryEntry& statement, const LumParamSet* in, std::string& text) const;
     // A query with its parameters checked and bound (same errors).
     LumBoundQuery Bind(const CString& key, const LumParamSet* in) const;
 

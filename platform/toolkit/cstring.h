@@ -21,6 +21,8 @@ public:
     void Empty() { m_text.clear(); }
     // Writes text over this one, keeping the storage when it is large enough.
     void Assign(std::string_view text) { m_text.assign(text); }
+    // The bytes, for code that builds a text in place in storage it reuses.
+    std::string& Bytes() { return m_text; }
     const char* GetString() const { return m_text.c_str(); }
     const std::string& str() const { return m_text; }
     char GetAt(int index) const;

@@ -20,9 +20,10 @@ std::string WizardButtonsText(unsigned long buttons)
 
 void DesktopTranscript::Action(const UserAction& action)
 {
-    m_line = "action: ";
-    action.AppendDescription(m_line);
-    RecordCopy(TranscriptEntry::Kind::Note, m_line);
+    std::string& line = Add(TranscriptEntry::Kind::Note).Bytes();
+    line = "action: ";
+    action.AppendDescription(line);
+    KeepWithinLimit();
 }
 
 void DesktopTranscript::Message(const CString& text, unsigned style)
@@ -73,7 +74,11 @@ void DesktopTranscript::WizardButtons(unsigned long buttons)
 
 void DesktopTranscript::PageShown(unsigned dialogId) { Record({TranscriptEntry::Kind::PageShown, {}, dialogId, 0}); }
 
-void DesktopTranscript::Preview(const CString& statement) { RecordCopy(TranscriptEntry::Kind::Preview, statement.str()); }
+void DesktopTranscript::Preview(const CString& statement)
+{
+    Add(TranscriptEntry::Kind::Preview).Assign(statement.str());
+    KeepWithinLimit();
+}
 
 void DesktopTranscript::WaitCursor(bool on)
 {
@@ -97,21 +102,25 @@ std::vector<TranscriptEntry> DesktopTranscript::EntriesOf(TranscriptEntry::Kind 
 
 void DesktopTranscript::Clear() { LetGo(m_entries.end()); }
 
-void DesktopTranscript::RecordCopy(TranscriptEntry::Kind kind, std::string_view text)
+CString& DesktopTranscript::Add(TranscriptEntry::Kind kind)
 {
-    TranscriptEntry entry{kind, {}, 0, 0};
+    TranscriptEntry& entry = m_entries.emplace_back(TranscriptEntry{kind, {}, 0, 0});
     if (!m_spareTexts.empty()) {
         entry.text = std::move(m_spareTexts.back());
         m_spareTexts.pop_back();
         m_spareBytes -= entry.text.str().capacity();
     }
-    entry.text.Assign(text);
-    Record(std::move(entry));
+    return entry.text;
 }
 
 void DesktopTranscript::Record(TranscriptEntry entry)
 {
     m_entries.push_back(std::move(entry));
+    KeepWithinLimit();
+}
+
+void DesktopTranscript::KeepWithinLimit()
+{
     // The oldest quarter goes at once, so that dropping stays cheap per entry.
     if (m_limit != 0 && m_entries.size() > m_limit)
         LetGo(m_entries.begin() + static_cast<std::ptrdiff_t>(m_entries.size() - m_limit * 3 / 4));

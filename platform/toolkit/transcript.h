@@ -55,9 +55,11 @@ public:
 private:
     // The last entry of kind, for its outcome to be filled in; null when none.
     TranscriptEntry* Last(TranscriptEntry::Kind kind);
-    // Records an entry whose text is a copy of text, made in the storage of
-    // an entry let go earlier when there is one.
-    void RecordCopy(TranscriptEntry::Kind kind, std::string_view text);
+    // Adds an entry of kind and gives its text to be written, in the storage
+    // of an entry let go earlier when there is one; KeepWithinLimit follows
+    // once it is written.
+    CString& Add(TranscriptEntry::Kind kind);
+    void KeepWithinLimit();
     // Drops the entries before last, keeping their texts' storage for new
     // entries within a bound: a desktop that keeps only its latest entries
     // then records a keystroke without touching the heap.
@@ -69,7 +71,6 @@ private:
     std::size_t m_limit = 0;
     std::vector<CString> m_spareTexts;
     std::size_t m_spareBytes = 0;
-    std::string m_line; // an action's line while it is described
 };
 
 // The wizard buttons as a person reads them: "Back Next", or "none".
