@@ -40,6 +40,12 @@ foreach(folder platform module console jobs)
 endforeach()
 
 set_target_properties(${SORV_PROGRAMS} PROPERTIES INSTALL_RPATH "$ORIGIN/../${SORV_PRIVATE_LIBDIR}")
+# The build tree lays the libraries out as installed (home/lib/sorv), so what
+# is installed runs there with its installed run paths. A build run path would
+# carry the padding cmake adds for rewriting it at install, an empty entry that
+# the loader takes for the current folder: the programs would look for their
+# libraries wherever they are started.
+set_target_properties(${SORV_PROGRAMS} ${SORV_INSTALLED_LIBRARIES} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
 install(TARGETS ${SORV_PROGRAMS} RUNTIME DESTINATION bin)
 install(TARGETS ${SORV_INSTALLED_LIBRARIES}
   LIBRARY DESTINATION ${SORV_PRIVATE_LIBDIR}

@@ -71,18 +71,25 @@ std::optional<long long> Count(const std::string& text)
 
 std::string Console::DefaultInstanceFolder() const { return TovUtility::GetZunderHome().str() + "/instances/DEMO"; }
 
-CoMazSes& Console::Session()
+LumInstance& Console::Instance()
 {
-    if (m_session)
-        return *m_session;
-    std::shared_ptr<LumInstance> instance;
+    if (m_instance)
+        return *m_instance;
     if (!LumInstance::Exists(m_instanceFolder) && m_instanceFolder == DefaultInstanceFolder()) {
-        instance = LumInstance::CreateDemo(m_instanceFolder, "DEMO");
+        m_instance = LumInstance::CreateDemo(m_instanceFolder, "DEMO");
         m_out << "Created the demo instance DEMO in " << m_instanceFolder << ".\n";
     } else {
-        instance = LumInstance::Open(m_instanceFolder);
+        m_instance = LumInstance::Open(m_instanceFolder);
     }
-    m_session = std::make_unique<CoMazSes>(LumRepository::LoadFromHome(), std::move(instance));
+    return *m_instance;
+}
+
+CoMazSes& Console::Session()
+{
+    if (!m_session) {
+        Instance();
+        m_session = std::make_unique<CoMazSes>(LumRepository::LoadFromHome(), m_instance);
+    }
     return *m_session;
 }
 
@@ -128,7 +135,7 @@ int Console::Groups(CommandArguments& args)
 {
     if (const int bad = CheckArguments(args))
         return bad;
-    LumInstance& instance = Session().Instance();
+    LumInstance& instance = Instance();
     m_out << "Redo log groups of " << instance.Name() << ":\n";
     for (const LumInstance::LogGroup& group : instance.LogGroups()) {
         m_out << "  group " << group.number << "  size " << group.sizeKb << "K\n";
@@ -142,7 +149,7 @@ int Console::Tablespaces(CommandArguments& args)
 {
     if (const int bad = CheckArguments(args))
         return bad;
-    LumInstance& instance = Session().Instance();
+    LumInstance& instance = Instance();
     const LumInstance::State state = instance.CurrentState();
     m_out << "Tablespaces of " << instance.Name() << " (instance "
           << (state.open ? std::string("OPEN") : "CLOSED" + ByProcess(state.process)) << "):\n";

@@ -29,38 +29,38 @@ const std::map<std::string, Console::Command>& Console::Commands()
         {"tablespaces", {&Console::Tablespaces, "tablespaces", "lists the tablespaces with their datafiles"}},
         {"journal", {&Console::Journal, "journal", "shows every action this console sent to the instance"}},
         {"add-group",
-         {&Console::AddGroup,
+         {nullptr,
           "add-group [--number N] (--size N[K|M] | --reuse) --member FILE [--member FILE ...] [--dry-run]",
           "creates a redo log group; --dry-run only shows the statement"}},
         {"add-members",
-         {&Console::AddMembers, "add-members --group N --member FILE [--member FILE ...] [--reuse] [--dry-run]",
+         {nullptr, "add-members --group N --member FILE [--member FILE ...] [--reuse] [--dry-run]",
           "adds member files to a redo log group; --dry-run only shows the statement"}},
         {"add-member",
-         {&Console::AddMember, "add-member --group N --file FILE [--reuse] [--dry-run]",
+         {nullptr, "add-member --group N --file FILE [--reuse] [--dry-run]",
           "adds a member file to a redo log group; --dry-run only shows the statement"}},
         {"rename-member",
-         {&Console::RenameMember, "rename-member --file FILE --to NEW [--dry-run]",
+         {nullptr, "rename-member --file FILE --to NEW [--dry-run]",
           "gives a redo log member file a new name; --dry-run only shows the statement"}},
         {"drop-member",
-         {&Console::DropMember, "drop-member --file FILE [--yes | --no]",
+         {nullptr, "drop-member --file FILE [--yes | --no]",
           "drops a redo log member after the question (answered by --yes or --no)"}},
         {"drop-group",
-         {&Console::DropGroup, "drop-group --group N [--yes | --no]",
+         {nullptr, "drop-group --group N [--yes | --no]",
           "drops a redo log group after the question (answered by --yes or --no)"}},
         {"backup",
-         {&Console::Backup,
+         {nullptr,
           "backup [--mode up-online|up-offline|down] --tablespace NAME [--tablespace NAME ...] "
           "[--tape DEVICE | --directory FOLDER | --command COMMAND] [--script PATH] [--replace yes|no] [--run [--verify]]",
           "writes a tablespace backup script through the backup wizard's pages (--run runs it at once)"}},
         {"run-backup",
-         {&Console::RunBackup, "run-backup --script FILE [--dry-run] [--verify]",
+         {nullptr, "run-backup --script FILE [--dry-run] [--verify]",
           "runs a backup script: checks it, sets the states, copies and verifies the files, puts the states back "
           "(--dry-run shows the plan only; --verify reads a tape back)"}},
         {"verify-backup",
-         {&Console::VerifyBackup, "verify-backup FOLDER | --tape DEVICE",
+         {nullptr, "verify-backup FOLDER | --tape DEVICE",
           "checks a backup run folder or tape stream against its manifest"}},
         {"play",
-         {&Console::Play, "play FILE [--desktop headless|gui] [--instance FOLDER] [--transcript OUT]",
+         {nullptr, "play FILE [--desktop headless|gui] [--instance FOLDER] [--transcript OUT]",
           "plays a scenario of the console's windows and prints its transcript (docs/scenarios.md)"}},
     };
     return commands;
@@ -131,6 +131,8 @@ int Console::RunCommand(const std::vector<std::string>& words)
     CommandArguments args(std::vector<std::string>(words.begin() + 1, words.end()));
     m_usage = found->second.usage;
     try {
+        if (!found->second.handler)
+            return m_objectCommands.Run(*this, found->first, args, m_err);
         return (this->*found->second.handler)(args);
     } catch (const COleDispatchException& e) {
         return Fail(e.m_strDescription.str());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/arguments.h"
+#include "console/object_commands.h"
 #include "console/terminal_desktop.h"
 #include "kel/kelresult.h"
 #include "lumsql/comazses.h"
@@ -26,9 +27,12 @@ public:
     int Run(const std::vector<std::string>& args);
 
 private:
+    friend int ::SorvConsoleObjectCommand(Console& console, const char* name, CommandArguments& args);
+
     using Handler = int (Console::*)(CommandArguments&);
     struct Command {
-        Handler handler;
+        Handler handler; // none: the command is in the command library
+
         const char* usage;
         const char* summary;
     };
@@ -37,7 +41,10 @@ private:
     int RunCommand(const std::vector<std::string>& words);
     int Prompt();
 
-    // The session on the instance, opened on first use.
+    // The instance, opened on first use; listings need no more than it.
+    LumInstance& Instance();
+    // The session on the instance, with the statement repository, made on
+    // first use.
     CoMazSes& Session();
     std::string DefaultInstanceFolder() const;
 
@@ -87,5 +94,7 @@ private:
     std::string m_instanceFolder;
     bool m_instanceGiven = false; // named with --instance rather than the default
     const char* m_usage = "";
+    ObjectCommandLibrary m_objectCommands;
+    std::shared_ptr<LumInstance> m_instance;
     std::unique_ptr<CoMazSes> m_session;
 };

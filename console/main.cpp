@@ -27,9 +27,15 @@
 int main(int argc, char** argv)
 {
     AfxIgnoreWriteSignals();
+    // --trace is looked for among the options before the command, past the
+    // values of the options that take one ("--instance FOLDER --trace").
     bool trace = false;
-    for (int i = 1; i < argc && argv[i][0] == '-'; ++i)
+    for (int i = 1; i < argc && argv[i][0] == '-'; ++i) {
         trace = trace || std::strcmp(argv[i], "--trace") == 0;
+        for (const char* valued : {"--instance", "--record", "--scenario", "--transcript"})
+            if (std::strcmp(argv[i], valued) == 0 && i + 1 < argc)
+                ++i;
+    }
     if (!trace) {
         AfxSetTraceSink([](std::string_view text) {
             if (text.rfind("SORV.DLL ", 0) != 0)
@@ -39,12 +45,9 @@ int main(int argc, char** argv)
 
     std::error_code error;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    // Installed, the console's libraries sit in a private folder; the build
-    // tree keeps them in lib/ beside bin/.
-    const std::filesystem::path prefix = exe.parent_path().parent_path();
-    std::filesystem::path body = prefix / "lib" / "sorv" / SORV_BODY_LIBRARY;
-    if (!std::filesystem::exists(body, error))
-        body = prefix / "lib" / SORV_BODY_LIBRARY;
+    // The console's libraries sit in a private folder, installed and in the
+    // build tree alike.
+    const std::filesystem::path body = exe.parent_path().parent_path() / "lib" / "sorv" / SORV_BODY_LIBRARY;
     void* library = ::dlopen(body.c_str(), RTLD_LAZY | RTLD_GLOBAL);
     if (!library) {
         std::fprintf(stderr,

@@ -1,0 +1,51 @@
+#include "console/object_commands.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <ostream>
+
+namespace {
+
+constexpr const char* kLibrary = "libsorvcommands.so";
+
+// The library sits beside the console's body, in the build tree and installed.
+std::filesystem::path LibraryPath()
+{
+    Dl_info self{};
+    if (!::dladdr(reinterpret_cast<void*>(&LibraryPath), &self) || !self.dli_fname)
+        return kLibrary;
+    return std::filesystem::path(self.dli_fname).parent_path() / kLibrary;
+}
+
+} // namespace
+
+ObjectCommandLibrary::~ObjectCommandLibrary()
+{
+    if (m_library)
+        ::dlclose(m_library);
+}
+
+int ObjectCommandLibrary::Run(Console& console, const std::string& name, CommandArguments& args, std::ostream& err)
+{
+    if (!m_entry) {
+        const std::filesystem::path path = LibraryPath();
+        if (!m_library)
+            // Never unloaded before the program ends: what its commands
+            // register with longer-lived libraries (the scenario player's
+            // desktops, the module's classes) points into its code.
+            m_library = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_GLOBAL | RTLD_NODELETE);
+        if (!m_library) {
+            err << "error: the console cannot load " << path.string() << ": " << ::dlerror() << '\n'
+                << "Rebuild the console (scripts/run.sh), or reinstall its package.\n";
+            return 1;
+        }
+        m_entry = reinterpret_cast<Entry>(::dlsym(m_library, "SorvConsoleObjectCommand"));
+        if (!m_entry) {
+            err << "error: " << path.string() << " is not the console's command library: " << ::dlerror() << '\n'
+                << "Rebuild the console (scripts/run.sh), or reinstall its package.\n";
+            return 1;
+        }
+    }
+    return m_entry(console, name.c_str(), args);
+}
