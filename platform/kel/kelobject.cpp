@@ -32,18 +32,14 @@ struct KelFollowing::Link {
 KelFollowing::Hold::Hold(Link* link) noexcept : m_link(link)
 {
     if (m_link)
-        ++m_link->holds;
+        Take();
 }
 
-KelFollowing::Hold::Hold(const Hold& other) noexcept : m_link(other.m_link)
-{
-    if (m_link)
-        ++m_link->holds;
-}
+void KelFollowing::Hold::Take() noexcept { ++m_link->holds; }
 
-KelFollowing::Hold::~Hold()
+void KelFollowing::Hold::Release() noexcept
 {
-    if (m_link && --m_link->holds == 0)
+    if (--m_link->holds == 0)
         delete m_link;
 }
 

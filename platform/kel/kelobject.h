@@ -44,14 +44,22 @@ private:
     public:
         Hold() = default;
         explicit Hold(Link* link) noexcept;
-        Hold(const Hold& other) noexcept;
+        Hold(const Hold& other) noexcept : m_link(other.m_link)
+        {
+            if (m_link)
+                Take();
+        }
         Hold(Hold&& other) noexcept : m_link(std::exchange(other.m_link, nullptr)) {}
         Hold& operator=(Hold other) noexcept
         {
             std::swap(m_link, other.m_link);
             return *this;
         }
-        ~Hold();
+        ~Hold()
+        {
+            if (m_link)
+                Release();
+        }
 
         Link* operator->() const { return m_link; }
         explicit operator bool() const { return m_link != nullptr; }
@@ -59,6 +67,9 @@ private:
         friend bool operator==(const Hold& a, const Hold& b) { return a.m_link == b.m_link; }
 
     private:
+        void Take() noexcept;
+        void Release() noexcept;
+
         Link* m_link = nullptr;
     };
 

@@ -98,7 +98,7 @@ short CoMazSes::DoSQLActionText(const CString& key, DruString& text, LumParamSet
         entry.text.Empty();
         std::rethrow_exception(failure);
     }
-    text.Assign(entry.text.str());
+    text = entry.text;
     return 0;
 }
 

@@ -6,7 +6,8 @@
 short LumParamSet::AddItem(const CString& text)
 {
     if (m_count < m_items.size())
-        m_items[m_count].Assign(text.str());
+        // Assigned as the base text: a DruString would be made of it first.
+        static_cast<CString&>(m_items[m_count]) = text;
     else
         m_items.emplace_back(text);
     ++m_count;

@@ -21,7 +21,8 @@ std::string WizardButtonsText(unsigned long buttons)
 void DesktopTranscript::Action(const UserAction& action)
 {
     std::string& line = Add(TranscriptEntry::Kind::Note).Bytes();
-    line = "action: ";
+    line.clear();
+    line.append("action: ");
     action.AppendDescription(line);
     KeepWithinLimit();
 }
@@ -76,7 +77,7 @@ void DesktopTranscript::PageShown(unsigned dialogId) { Record({TranscriptEntry::
 
 void DesktopTranscript::Preview(const CString& statement)
 {
-    Add(TranscriptEntry::Kind::Preview).Assign(statement.str());
+    Add(TranscriptEntry::Kind::Preview) = statement;
     KeepWithinLimit();
 }
 
