@@ -1,6 +1,7 @@
 #include "toolkit/actiontext.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 
@@ -147,7 +148,13 @@ void AppendQuoted(std::string& out, std::string_view text)
     // Runs without an escape go in whole: most texts have none.
     while (!text.empty()) {
         const auto special = std::find_if(text.begin(), text.end(), [](char ch) {
-            return ch == '"' || ch == '\\' || IsControl(static_cast<unsigned char>(ch));
+            static const auto escaped = [] {
+                std::array<bool, 256> table{};
+                for (int byte = 0; byte < 256; ++byte)
+                    table[byte] = byte == '"' || byte == '\\' || IsControl(static_cast<unsigned char>(byte));
+                return table;
+            }();
+            return escaped[static_cast<unsigned char>(ch)];
         });
         const size_t plain = static_cast<size_t>(special - text.begin());
         out.append(text.substr(0, plain));
