@@ -110,7 +110,15 @@ namespace {
 
 // The control characters of the "C" locale, whatever locale a desktop runs
 // in, so that a transcript reads the same on all.
-bool IsControl(unsigned char byte) { return byte < 0x20 || byte == 0x7f; }
+constexpr bool IsControl(unsigned char byte) { return byte < 0x20 || byte == 0x7f; }
+
+// The bytes a quoted text writes as an escape.
+constexpr auto kEscaped = [] {
+    std::array<bool, 256> table{};
+    for (int byte = 0; byte < 256; ++byte)
+        table[byte] = byte == '"' || byte == '\\' || IsControl(static_cast<unsigned char>(byte));
+    return table;
+}();
 
 
 void AppendEscape(std::string& out, char ch)
@@ -147,15 +155,8 @@ void AppendQuoted(std::string& out, std::string_view text)
     out += '"';
     // Runs without an escape go in whole: most texts have none.
     while (!text.empty()) {
-        const auto special = std::find_if(text.begin(), text.end(), [](char ch) {
-            static const auto escaped = [] {
-                std::array<bool, 256> table{};
-                for (int byte = 0; byte < 256; ++byte)
-                    table[byte] = byte == '"' || byte == '\\' || IsControl(static_cast<unsigned char>(byte));
-                return table;
-            }();
-            return escaped[static_cast<unsigned char>(ch)];
-        });
+        const auto special = std::find_if(text.begin(), text.end(),
+                                          [](char ch) { return kEscaped[static_cast<unsigned char>(ch)]; });
         const size_t plain = static_cast<size_t>(special - text.begin());
         out.append(text.substr(0, plain));
         if (special == text.end())
