@@ -52,6 +52,7 @@ private:
     KelObject* m_object = nullptr;
     bool m_properties = false;
     KelFollowing m_following;
+    KelSessObject* m_previewed = nullptr;  // the object, when its tabs show its statement
     unsigned long long m_shownChanges = 0; // the object's statement changes the desktop was told of
     KelResult m_lastCommit;
 };

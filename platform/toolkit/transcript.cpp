@@ -105,7 +105,7 @@ void DesktopTranscript::Clear() { LetGo(m_entries.end()); }
 
 CString& DesktopTranscript::Add(TranscriptEntry::Kind kind)
 {
-    TranscriptEntry& entry = m_entries.emplace_back(kind);
+    TranscriptEntry& entry = m_entries.emplace_back(TranscriptEntry{kind, {}, 0, 0});
     if (!m_spareTexts.empty()) {
         entry.text = std::move(m_spareTexts.back());
         m_spareTexts.pop_back();
