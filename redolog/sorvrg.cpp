@@ -231,7 +231,7 @@ KelResult SorvRedoLogGroup::BuildSQLText()
             m_params.AddItem(GetName());
         }
         SorvSessionOf(*this).DoSQLActionText(*key, m_renderedSQL, &m_params, nullptr);
-        SetSQLText(m_renderedSQL);
+        AdoptSQLText(m_renderedSQL);
     } catch (COleDispatchException& e) {
         SORV_CHECK_CAUGHT(e, COleDispatchException);
         DruString message;

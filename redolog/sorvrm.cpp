@@ -124,7 +124,7 @@ void SorvRedoLogMember::BuildSQLText()
             m_params.AddItem(GetName());
         }
         SorvSessionOf(*this).DoSQLActionText(*key, m_renderedSQL, &m_params, nullptr);
-        SetSQLText(m_renderedSQL);
+        AdoptSQLText(m_renderedSQL);
     } catch (COleDispatchException& e) {
         SORV_CHECK_CAUGHT(e, COleDispatchException);
         DruString message;

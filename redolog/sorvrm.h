@@ -44,6 +44,6 @@ private:
     DruString m_reuseClause;
     DruString m_groupText;
     LumParamSet m_params;
-    DruString m_renderedSQL; // the session's text for m_params, its storage reused
+    DruString m_renderedSQL; // the session's text for m_params, traded with the statement shown
     DruString m_savedName;
 };

@@ -254,3 +254,12 @@ void KelSessObject::SetSQLText(const DruString& text)
     ++m_sqlTextChanges;
     NotifyChange();
 }
+
+void KelSessObject::AdoptSQLText(DruString& text)
+{
+    if (text == m_sqlText)
+        return;
+    std::swap(m_sqlText, text);
+    ++m_sqlTextChanges;
+    NotifyChange();
+}

@@ -178,6 +178,10 @@ public:
 
     // The statement the host shows as the object's pending SQL.
     void SetSQLText(const DruString& text);
+    // The same for a statement built at every keystroke: text becomes the
+    // statement without a copy and takes the previous one in exchange, so
+    // that its storage is used again for the next.
+    void AdoptSQLText(DruString& text);
     const DruString& GetSQLText() const { return m_sqlText; }
     // Counts the changes of the statement, so that a follower can tell
     // whether it changed without keeping a copy of it to compare.
