@@ -259,7 +259,7 @@ void KelSessObject::AdoptSQLText(DruString& text)
 {
     if (text == m_sqlText)
         return;
-    std::swap(m_sqlText, text);
+    m_sqlText.Swap(text);
     ++m_sqlTextChanges;
     NotifyChange();
 }

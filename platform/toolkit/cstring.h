@@ -23,6 +23,7 @@ public:
     void Assign(std::string_view text) { m_text.assign(text); }
     // The bytes, for code that builds a text in place in storage it reuses.
     std::string& Bytes() { return m_text; }
+    void Swap(CString& other) noexcept { m_text.swap(other.m_text); }
     const char* GetString() const { return m_text.c_str(); }
     const std::string& str() const { return m_text; }
     char GetAt(int index) const;
