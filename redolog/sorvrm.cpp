@@ -115,7 +115,8 @@ void SorvRedoLogMember::BuildSQLText()
         const CString* key;
         if (IsCreating()) {
             key = &kCreateKey;
-            m_params.AddItem(SorvQuotedName(GetName()));
+            SorvQuoteName(GetName(), m_quotedName);
+            m_params.AddItem(m_quotedName);
             m_params.AddItem(m_reuseClause);
             m_params.AddItem(m_groupText);
         } else {
