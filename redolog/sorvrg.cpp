@@ -215,21 +215,23 @@ KelResult SorvRedoLogGroup::BuildSQLText()
     KelResult result = KelResult::SUCCESS();
     m_params.ClearItems();
     try {
-        const char* key;
+        // Keys as texts made once: the preview is built at every keystroke.
+        static const CString kCreateKey("AddRedoLogGroup");
+        static const CString kChangeKey("AddRedoLogMember");
+        const CString* key;
         if (IsCreating()) {
-            key = "AddRedoLogGroup";
+            key = &kCreateKey;
             m_params.AddItem(GetName());
             m_params.AddItem(m_memberClause);
             m_params.AddItem(m_sizeClause);
         } else {
-            key = "AddRedoLogMember";
+            key = &kChangeKey;
             m_params.AddItem(m_memberClause);
             m_params.AddItem(m_sizeClause);
             m_params.AddItem(GetName());
         }
-        DruString text;
-        SorvSessionOf(*this).DoSQLActionText(key, text, &m_params, nullptr);
-        SetSQLText(text);
+        SorvSessionOf(*this).DoSQLActionText(*key, m_renderedSQL, &m_params, nullptr);
+        AdoptSQLText(m_renderedSQL);
     } catch (COleDispatchException& e) {
         SORV_CHECK_CAUGHT(e, COleDispatchException);
         DruString message;

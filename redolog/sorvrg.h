@@ -52,4 +52,5 @@ private:
     DruString m_memberClause;
     DruString m_sizeClause;
     LumParamSet m_params;
+    DruString m_renderedSQL; // the session's text for m_params, traded with the statement shown
 };

@@ -109,20 +109,23 @@ void SorvRedoLogMember::BuildSQLText()
 {
     m_params.ClearItems();
     try {
-        const char* key;
+        // Keys as texts made once: the preview is built at every keystroke.
+        static const CString kCreateKey("AddRedoLogMember");
+        static const CString kChangeKey("RenameRedoLogMember");
+        const CString* key;
         if (IsCreating()) {
-            key = "AddRedoLogMember";
-            m_params.AddItem(SorvQuotedName(GetName()));
+            key = &kCreateKey;
+            SorvQuoteName(GetName(), m_quotedName);
+            m_params.AddItem(m_quotedName);
             m_params.AddItem(m_reuseClause);
             m_params.AddItem(m_groupText);
         } else {
-            key = "RenameRedoLogMember";
+            key = &kChangeKey;
             m_params.AddItem(m_savedName);
             m_params.AddItem(GetName());
         }
-        DruString text;
-        SorvSessionOf(*this).DoSQLActionText(key, text, &m_params, nullptr);
-        SetSQLText(text);
+        SorvSessionOf(*this).DoSQLActionText(*key, m_renderedSQL, &m_params, nullptr);
+        AdoptSQLText(m_renderedSQL);
     } catch (COleDispatchException& e) {
         SORV_CHECK_CAUGHT(e, COleDispatchException);
         DruString message;

@@ -44,5 +44,7 @@ private:
     DruString m_reuseClause;
     DruString m_groupText;
     LumParamSet m_params;
+    DruString m_renderedSQL; // the session's text for m_params, traded with the statement shown
+    DruString m_quotedName;  // a new member's name as its statement's file list
     DruString m_savedName;
 };

@@ -101,9 +101,10 @@ void SorvRedoLogMemberGeneralPage::OnNoReuseChosen() { m_member->SetReuse(0); }
 
 void SorvRedoLogMemberGeneralPage::OnChangeName()
 {
-    CString name;
-    GetDlgItemText(IDC_MEMBER_NAME, name);
-    SorvShowRefusal(m_member->SetName(name));
+    // Read into a string the page keeps, of the object's string type: a
+    // long file name is then neither allocated nor copied again per keystroke.
+    GetDlgItemText(IDC_MEMBER_NAME, m_typedName);
+    SorvShowRefusal(m_member->SetName(m_typedName));
 }
 
 void SorvRedoLogMemberGeneralPage::OnSelectGroup()

@@ -2,6 +2,7 @@
 // The property page of a redo log member: its file name, its group (chosen
 // from the database's groups for a new member) and the reuse choice.
 
+#include "dru/drustring.h"
 #include "kel/kelpropertypage.h"
 #include "module/sorvexport.h"
 
@@ -27,6 +28,7 @@ private:
     SORV_INTERNAL void OnSelectGroup();
 
     SorvRedoLogMember* m_member;
+    DruString m_typedName; // the name field's text as last read
 
     SORV_DECLARE_MESSAGE_MAP()
 };

@@ -1,5 +1,8 @@
 #include "kel/kelobject.h"
 
+#include <algorithm>
+#include <array>
+
 #include "dru/druname.h"
 
 IMPLEMENT_DYNAMIC(KelObject, CCmdTarget)
@@ -23,7 +26,22 @@ struct KelFollowing::Link {
     KelObject* object; // null once either side ended the connection
     KelObject::ChangeListener changed;
     KelObject::GoneListener gone;
+    int holds = 0;
 };
+
+KelFollowing::Hold::Hold(Link* link) noexcept : m_link(link)
+{
+    if (m_link)
+        Take();
+}
+
+void KelFollowing::Hold::Take() noexcept { ++m_link->holds; }
+
+void KelFollowing::Hold::Release() noexcept
+{
+    if (--m_link->holds == 0)
+        delete m_link;
+}
 
 KelFollowing& KelFollowing::operator=(KelFollowing&& other) noexcept
 {
@@ -75,7 +93,7 @@ KelObject::~KelObject()
 
 KelFollowing KelObject::Follow(ChangeListener changed, GoneListener gone)
 {
-    auto link = std::make_shared<KelFollowing::Link>(KelFollowing::Link{this, std::move(changed), std::move(gone)});
+    KelFollowing::Hold link(new KelFollowing::Link{this, std::move(changed), std::move(gone)});
     m_followers.push_back(link);
     return KelFollowing(std::move(link));
 }
@@ -164,14 +182,34 @@ void KelObject::SetModified(int modified)
     NotifyChange();
 }
 
+namespace {
+
+// Tells each link of the snapshot that is still connected to object.
+template <class Links> void TellFollowers(const Links& links, size_t count, const KelObject& object)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (links[i]->object == &object && links[i]->changed)
+            links[i]->changed(object);
+    }
+}
+
+} // namespace
+
 void KelObject::NotifyChange() const
 {
-    // A follower may end its own or another's connection while it is told.
-    const auto links = m_followers;
-    for (const auto& link : links) {
-        if (link->object == this && link->changed)
-            link->changed(*this);
+    // A follower may end its own or another's connection while it is told,
+    // or end the object itself: the followers are told from a snapshot that
+    // holds their links. An object has a follower or two, and is told of
+    // every keystroke on its pages, so the snapshot stays off the heap.
+    constexpr size_t kFew = 4;
+    if (m_followers.size() <= kFew) {
+        std::array<KelFollowing::Hold, kFew> links;
+        std::copy(m_followers.begin(), m_followers.end(), links.begin());
+        TellFollowers(links, m_followers.size(), *this);
+        return;
     }
+    const auto links = m_followers;
+    TellFollowers(links, links.size(), *this);
 }
 
 KelSessObject::KelSessObject(KelType type) : KelObject(type) {}
@@ -213,5 +251,15 @@ void KelSessObject::SetSQLText(const DruString& text)
     if (text == m_sqlText)
         return;
     m_sqlText = text;
+    ++m_sqlTextChanges;
+    NotifyChange();
+}
+
+void KelSessObject::AdoptSQLText(DruString& text)
+{
+    if (text == m_sqlText)
+        return;
+    m_sqlText.Swap(text);
+    ++m_sqlTextChanges;
     NotifyChange();
 }

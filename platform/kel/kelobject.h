@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "kel/kelresult.h"
@@ -34,9 +35,47 @@ public:
 private:
     friend class KelObject;
     struct Link;
-    explicit KelFollowing(std::shared_ptr<Link> link) : m_link(std::move(link)) {}
 
-    std::shared_ptr<Link> m_link;
+    // A hold on a link, shared by the object and its follower; the link goes
+    // with the last hold. The count is a plain one: an object and its
+    // followers live on the desktop's thread, and an object tells its
+    // followers of every keystroke on its pages.
+    class Hold {
+    public:
+        Hold() = default;
+        explicit Hold(Link* link) noexcept;
+        Hold(const Hold& other) noexcept : m_link(other.m_link)
+        {
+            if (m_link)
+                Take();
+        }
+        Hold(Hold&& other) noexcept : m_link(std::exchange(other.m_link, nullptr)) {}
+        Hold& operator=(Hold other) noexcept
+        {
+            std::swap(m_link, other.m_link);
+            return *this;
+        }
+        ~Hold()
+        {
+            if (m_link)
+                Release();
+        }
+
+        Link* operator->() const { return m_link; }
+        explicit operator bool() const { return m_link != nullptr; }
+        void reset() { *this = Hold(); }
+        friend bool operator==(const Hold& a, const Hold& b) { return a.m_link == b.m_link; }
+
+    private:
+        void Take() noexcept;
+        void Release() noexcept;
+
+        Link* m_link = nullptr;
+    };
+
+    explicit KelFollowing(Hold link) : m_link(std::move(link)) {}
+
+    Hold m_link;
 };
 
 class KelObject : public CCmdTarget {
@@ -115,7 +154,7 @@ private:
     int m_initialized = 0;
     int m_creating = 0;
     int m_modified = 0;
-    std::vector<std::shared_ptr<KelFollowing::Link>> m_followers;
+    std::vector<KelFollowing::Hold> m_followers;
     KelFollowing m_hostFollowing;
 };
 
@@ -139,7 +178,14 @@ public:
 
     // The statement the host shows as the object's pending SQL.
     void SetSQLText(const DruString& text);
+    // The same for a statement built at every keystroke: text becomes the
+    // statement without a copy and takes the previous one in exchange, so
+    // that its storage is used again for the next.
+    void AdoptSQLText(DruString& text);
     const DruString& GetSQLText() const { return m_sqlText; }
+    // Counts the changes of the statement, so that a follower can tell
+    // whether it changed without keeping a copy of it to compare.
+    unsigned long long GetSQLTextChanges() const { return m_sqlTextChanges; }
 
 protected:
     using KelObject::Init;
@@ -147,4 +193,5 @@ protected:
 private:
     CoMazSes* m_session = nullptr;
     DruString m_sqlText;
+    unsigned long long m_sqlTextChanges = 0;
 };

@@ -18,16 +18,17 @@ KelPropertySheet::KelPropertySheet(const CString& caption, CWnd* parent, UINT se
 
 KelPropertySheet::~KelPropertySheet() = default;
 
-void KelPropertySheet::StopFollowing() { m_following.Disconnect(); }
+void KelPropertySheet::StopFollowing()
+{
+    m_following.Disconnect();
+    m_previewed = nullptr;
+}
 
 void KelPropertySheet::ObjectChanged()
 {
-    auto* sessionObject = m_properties && m_object && m_object->IsKindOf(RUNTIME_CLASS(KelSessObject))
-                              ? static_cast<KelSessObject*>(m_object)
-                              : nullptr;
-    if (sessionObject && sessionObject->GetSQLText() != m_shownPreview) {
-        m_shownPreview = sessionObject->GetSQLText();
-        ToolkitDesktop::Current().PreviewChanged(*this, m_shownPreview);
+    if (m_previewed && m_previewed->GetSQLTextChanges() != m_shownChanges) {
+        m_shownChanges = m_previewed->GetSQLTextChanges();
+        ToolkitDesktop::Current().PreviewChanged(*this, m_previewed->GetSQLText());
     }
 }
 
@@ -37,6 +38,7 @@ void KelPropertySheet::ObjectGone()
     AfxTrace("The object of the property sheet \"%s\" went away; the sheet closes.\n",
              GetWindowTextString().GetString());
     m_object = nullptr;
+    m_previewed = nullptr;
     if (IsOpen())
         EndDialog(IDCANCEL);
 }
@@ -92,8 +94,9 @@ bool KelPropertySheet::PrepareProperties(KelObject* object)
         return false;
     m_properties = true;
     if (object->IsKindOf(RUNTIME_CLASS(KelSessObject))) {
-        m_shownPreview = static_cast<KelSessObject*>(object)->GetSQLText();
-        ToolkitDesktop::Current().PreviewChanged(*this, m_shownPreview);
+        m_previewed = static_cast<KelSessObject*>(object);
+        m_shownChanges = m_previewed->GetSQLTextChanges();
+        ToolkitDesktop::Current().PreviewChanged(*this, m_previewed->GetSQLText());
     }
     return true;
 }

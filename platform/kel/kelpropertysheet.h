@@ -52,7 +52,8 @@ private:
     KelObject* m_object = nullptr;
     bool m_properties = false;
     KelFollowing m_following;
-    CString m_shownPreview; // the statement the desktop was told last
+    KelSessObject* m_previewed = nullptr;  // the object, when its tabs show its statement
+    unsigned long long m_shownChanges = 0; // the object's statement changes the desktop was told of
     KelResult m_lastCommit;
 };
 

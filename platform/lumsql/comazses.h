@@ -49,4 +49,5 @@ private:
     std::shared_ptr<const LumRepository> m_repository;
     std::shared_ptr<LumInstance> m_instance;
     LumJournal m_journal;
+    const LumRepositoryEntry* m_lastStatement = nullptr; // the latest preview's, in m_repository
 };

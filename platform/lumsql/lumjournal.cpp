@@ -3,8 +3,8 @@
 void LumJournal::Record(LumJournalEntry entry)
 {
     if (entry.kind == LumJournalEntry::Kind::Text) {
-        m_lastPreviewKey = entry.key.str();
-        m_previews[m_lastPreviewKey] = std::move(entry);
+        LumJournalEntry& preview = PreviewOf(entry.key);
+        preview = std::move(entry);
         return;
     }
     m_sentBytes += SizeOf(entry);
@@ -12,9 +12,27 @@ void LumJournal::Record(LumJournalEntry entry)
     KeepWithinBound();
 }
 
+LumJournalEntry& LumJournal::PreviewOf(const CString& key)
+{
+    // A person types into one field at a time: the key is mostly the last one.
+    if (m_lastPreview && m_lastPreview->key == key)
+        return *m_lastPreview;
+    auto found = m_previews.find(key.str());
+    if (found == m_previews.end()) {
+        LumJournalEntry entry;
+        entry.kind = LumJournalEntry::Kind::Text;
+        entry.key = key;
+        found = m_previews.emplace(key.str(), std::move(entry)).first;
+    }
+    m_lastPreview = &found->second;
+    return found->second;
+}
+
 const LumJournalEntry* LumJournal::LastPreview(const std::string& key) const
 {
-    const auto found = m_previews.find(key.empty() ? m_lastPreviewKey : key);
+    if (key.empty())
+        return m_lastPreview;
+    const auto found = m_previews.find(key);
     return found == m_previews.end() ? nullptr : &found->second;
 }
 
@@ -24,7 +42,7 @@ void LumJournal::Clear()
     m_sentBytes = 0;
     m_forgotten = 0;
     m_previews.clear();
-    m_lastPreviewKey.clear();
+    m_lastPreview = nullptr;
 }
 
 std::size_t LumJournal::SizeOf(const LumJournalEntry& entry)

@@ -28,9 +28,17 @@ public:
     static constexpr std::size_t kMostEntries = 10000;
     static constexpr std::size_t kMostBytes = 16u << 20;
 
+    LumJournal() = default;
+    // It points into its own previews, so it is not copied.
+    LumJournal(const LumJournal&) = delete;
+    LumJournal& operator=(const LumJournal&) = delete;
+
     // A preview replaces the earlier preview of its key; any other entry is
     // added to the actions sent.
     void Record(LumJournalEntry entry);
+    // The preview entry of key, made latest, for the session to write its
+    // outcome into in place: a keystroke reuses the entry's storage.
+    LumJournalEntry& PreviewOf(const CString& key);
 
     // The actions sent, oldest first.
     const std::vector<LumJournalEntry>& Sent() const { return m_sent; }
@@ -50,5 +58,6 @@ private:
     std::size_t m_sentBytes = 0;
     std::size_t m_forgotten = 0;
     std::map<std::string, LumJournalEntry> m_previews;
-    std::string m_lastPreviewKey;
+    LumJournalEntry* m_lastPreview = nullptr; // in m_previews, whose entries stay put
+
 };

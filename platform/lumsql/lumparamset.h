@@ -9,10 +9,13 @@ class LumParamSet {
 public:
     // Appends the next parameter; the result is 0 and callers ignore it.
     short AddItem(const CString& text);
-    void ClearItems() { m_items.clear(); }
-    int GetCount() const { return static_cast<int>(m_items.size()); }
-    const DruString& GetItem(int index) const { return m_items.at(static_cast<size_t>(index)); }
+    void ClearItems() { m_count = 0; }
+    int GetCount() const { return static_cast<int>(m_count); }
+    const DruString& GetItem(int index) const;
 
 private:
+    // A set refilled at every keystroke keeps its texts' storage: cleared
+    // items stay behind the count and are written over.
     std::vector<DruString> m_items;
+    size_t m_count = 0;
 };

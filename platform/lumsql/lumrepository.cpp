@@ -13,85 +13,6 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& description) { throw COleDispatchException(CString(description)); }
 
-const char* TypeName(LumParamType type)
-{
-    switch (type) {
-    case LumParamType::Number:
-        return "number";
-    case LumParamType::Literal:
-        return "literal";
-    case LumParamType::Members:
-        return "members";
-    case LumParamType::Sizing:
-        return "sizing";
-    }
-    return "?";
-}
-
-bool TypeFromName(std::string_view name, LumParamType& type)
-{
-    for (const LumParamType candidate :
-         {LumParamType::Number, LumParamType::Literal, LumParamType::Members, LumParamType::Sizing}) {
-        if (name == TypeName(candidate)) {
-            type = candidate;
-            return true;
-        }
-    }
-    return false;
-}
-
-// A text of the template: either plain text or one placeholder.
-struct Piece {
-    std::string_view plain;
-    bool isPlaceholder = false;
-    LumPlaceholder placeholder;
-};
-
-// Splits a template into plain text and "{N:type}" placeholders. Returns a
-// description of the first fault, or an empty text.
-std::string SplitTemplate(std::string_view text, std::vector<Piece>& pieces)
-{
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t open = text.find_first_of("{}", start);
-        if (open == std::string_view::npos) {
-            pieces.push_back({text.substr(start), false, {}});
-            break;
-        }
-        if (text[open] == '}')
-            return "a '}' without its '{'";
-        if (open > start)
-            pieces.push_back({text.substr(start, open - start), false, {}});
-        const size_t close = text.find('}', open);
-        if (close == std::string_view::npos)
-            return "the placeholder starting with '" + std::string(text.substr(open)) + "' has no closing '}'";
-        const std::string_view inside = text.substr(open + 1, close - open - 1);
-        const size_t colon = inside.find(':');
-        const std::string shown = std::string("{").append(inside).append("}");
-        if (colon == std::string_view::npos || colon == 0)
-            return "the placeholder " + shown + " is not written as {N:type}";
-        const std::string_view digits = inside.substr(0, colon);
-        Piece piece;
-        piece.isPlaceholder = true;
-        const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), piece.placeholder.index);
-        if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size() || digits[0] == '-' ||
-            piece.placeholder.index < 1)
-            return "the placeholder " + shown + " needs a parameter number of 1 or more";
-        if (!TypeFromName(inside.substr(colon + 1), piece.placeholder.type))
-            return "the placeholder " + shown + " has an unknown type; use number, literal, members or sizing";
-        pieces.push_back(piece);
-        start = close + 1;
-    }
-    return {};
-}
-
-std::vector<Piece> SplitChecked(std::string_view text)
-{
-    std::vector<Piece> pieces;
-    SplitTemplate(text, pieces); // checked when the repository was loaded
-    return pieces;
-}
-
 // The position just after a string literal starting at pos, or npos.
 size_t SkipLiteral(std::string_view text, size_t pos)
 {
@@ -165,15 +86,16 @@ bool IsSizing(std::string_view text)
     return (unit == 'K' || unit == 'M') && IsDecimal(text.substr(5, text.size() - 6));
 }
 
-std::string Quote(std::string_view text)
+// text as a string literal: between single quotes, each quote inside doubled.
+void AppendQuoted(std::string& out, std::string_view text)
 {
-    std::string quoted = "'";
-    for (const char ch : text) {
-        quoted += ch;
-        if (ch == '\'')
-            quoted += '\'';
+    out += '\'';
+    // Runs between quotes go in whole: a name rarely holds a quote.
+    for (size_t quote = text.find('\''); quote != std::string_view::npos; quote = text.find('\'')) {
+        out.append(text.substr(0, quote + 1)).append(1, '\'');
+        text.remove_prefix(quote + 1);
     }
-    return quoted + "'";
+    out.append(text).append(1, '\'');
 }
 
 std::string Plural(int count, const char* word) { return std::to_string(count) + " " + word + (count == 1 ? "" : "s"); }
@@ -280,8 +202,8 @@ private:
     {
         if (text.empty())
             return;
-        std::vector<Piece> pieces;
-        if (const std::string fault = SplitTemplate(text, pieces); !fault.empty())
+        std::vector<LumTemplatePiece> pieces;
+        if (const std::string fault = LumSplitTemplate(text, pieces); !fault.empty())
             Damaged(m_lineNo, fault);
         if (!m_current.text.empty())
             m_current.text += ' ';
@@ -299,20 +221,20 @@ private:
                                    "] has no text; follow the key with 'query:' or 'statement:' and its text");
         std::map<int, LumParamType> types;
         for (const auto& [lineNo, pieces] : m_parts) {
-            for (const Piece& piece : pieces) {
+            for (const LumTemplatePiece& piece : pieces) {
                 if (!piece.isPlaceholder)
                     continue;
                 const LumPlaceholder& placeholder = piece.placeholder;
                 if (m_current.kind == LumEntryKind::Query && placeholder.type != LumParamType::Number &&
                     placeholder.type != LumParamType::Literal)
                     Damaged(lineNo,
-                            std::string("the query [") + m_current.key + "] uses a " + TypeName(placeholder.type) +
+                            std::string("the query [") + m_current.key + "] uses a " + LumParamTypeName(placeholder.type) +
                                 " placeholder; a query binds values and takes number and literal placeholders only");
                 const auto [known, inserted] = types.emplace(placeholder.index, placeholder.type);
                 if (!inserted && known->second != placeholder.type)
                     Damaged(lineNo, "parameter " + std::to_string(placeholder.index) + " of [" + m_current.key +
-                                        "] is used as " + TypeName(known->second) + " and as " +
-                                        TypeName(placeholder.type));
+                                        "] is used as " + LumParamTypeName(known->second) + " and as " +
+                                        LumParamTypeName(placeholder.type));
                 m_current.placeholders.push_back(placeholder);
                 m_current.parameterCount = std::max(m_current.parameterCount, placeholder.index);
             }
@@ -323,16 +245,18 @@ private:
                                        std::to_string(m_current.parameterCount) + " but not parameter " +
                                        std::to_string(index) + "; number the placeholders from 1 without gaps");
         }
+        // Each line was checked as it was read, and no placeholder spans lines.
+        LumSplitTemplate(m_current.text, m_current.pieces);
         if (m_current.kind == LumEntryKind::Query)
-            m_current.boundSql = BoundSql(m_current.text);
+            m_current.boundSql = BoundSql(m_current.pieces);
         m_entries.emplace(m_current.key, std::move(m_current));
     }
 
     // The query's SQL is the same whatever values are bound, so it is made once.
-    static std::string BoundSql(std::string_view text)
+    static std::string BoundSql(const std::vector<LumTemplatePiece>& pieces)
     {
         std::string sql;
-        for (const Piece& piece : SplitChecked(text)) {
+        for (const LumTemplatePiece& piece : pieces) {
             if (piece.isPlaceholder)
                 sql.append("?").append(std::to_string(piece.placeholder.index));
             else
@@ -347,7 +271,7 @@ private:
     bool m_open = false;
     bool m_hasKind = false;
     LumRepositoryEntry m_current;
-    std::vector<std::pair<int, std::vector<Piece>>> m_parts;
+    std::vector<std::pair<int, std::vector<LumTemplatePiece>>> m_parts;
     std::map<std::string, LumRepositoryEntry> m_entries;
 };
 
@@ -394,14 +318,15 @@ const LumRepositoryEntry& Require(const LumRepositoryEntry* entry, const CString
 void CheckCount(const LumRepositoryEntry& entry, const LumParamSet* in)
 {
     const int given = in ? in->GetCount() : 0;
+    if (given == entry.parameterCount)
+        return;
     const std::string takes = entry.key + " takes " + Plural(entry.parameterCount, "parameter") + ", but " +
                               std::to_string(given) + (given == 1 ? " was" : " were") + " given";
     if (given < entry.parameterCount)
         Fail("Parameter " + std::to_string(given + 1) + " of " + entry.key + " is missing: " + takes +
              ". Nothing was run.");
-    if (given > entry.parameterCount)
-        Fail("Parameter " + std::to_string(entry.parameterCount + 1) + " of " + entry.key + " ('" +
-             in->GetItem(entry.parameterCount).str() + "') is one too many: " + takes + ". Nothing was run.");
+    Fail("Parameter " + std::to_string(entry.parameterCount + 1) + " of " + entry.key + " ('" +
+         in->GetItem(entry.parameterCount).str() + "') is one too many: " + takes + ". Nothing was run.");
 }
 
 [[noreturn]] void BadParameter(const LumRepositoryEntry& entry, int index, const std::string& shouldBe,
@@ -421,40 +346,55 @@ long long CheckedNumber(const LumRepositoryEntry& entry, int index, const std::s
     return number;
 }
 
-// The text a placeholder stands for in a statement, its form checked.
-std::string RenderValue(const LumRepositoryEntry& entry, const LumPlaceholder& placeholder, const std::string& value)
+// Checks the form of a clause or number, which stands in the statement as given.
+void CheckWritesAsGiven(const LumRepositoryEntry& entry, const LumPlaceholder& placeholder, const std::string& value)
 {
     switch (placeholder.type) {
     case LumParamType::Number:
         CheckedNumber(entry, placeholder.index, value);
-        return value;
-    case LumParamType::Literal:
-        return Quote(value);
+        return;
     case LumParamType::Members:
         if (!IsMemberList(value))
             BadParameter(entry, placeholder.index,
                          "a list of quoted file names separated by \", \", such as ('redo04a.log', 'redo04b.log')",
                          value);
-        return value;
+        return;
     case LumParamType::Sizing:
         if (!IsSizing(value))
             BadParameter(entry, placeholder.index, "empty, REUSE or a size such as SIZE 500K or SIZE 10M", value);
-        return value;
+        return;
+    case LumParamType::Literal:
+        return;
     }
-    return value;
 }
 
 } // namespace
 
 std::string LumRepository::Render(const CString& key, const LumParamSet* in) const
 {
-    const LumRepositoryEntry& entry = Require(Find(key), key, m_path, LumEntryKind::Statement);
-    CheckCount(entry, in);
     std::string text;
+    Render(key, in, text);
+    return text;
+}
+
+void LumRepository::Render(const CString& key, const LumParamSet* in, std::string& text) const
+{
+    Render(Statement(key), in, text);
+}
+
+const LumRepositoryEntry& LumRepository::Statement(const CString& key) const
+{
+    return Require(Find(key), key, m_path, LumEntryKind::Statement);
+}
+
+void LumRepository::Render(const LumRepositoryEntry& entry, const LumParamSet* in, std::string& text) const
+{
+    CheckCount(entry, in);
+    text.clear();
     // An empty clause takes one of its neighbouring blanks with it, so that
     // the statement reads as if the clause had never been written.
     bool dropLeadingBlank = false;
-    for (const Piece& piece : SplitChecked(entry.text)) {
+    for (const LumTemplatePiece& piece : entry.pieces) {
         if (!piece.isPlaceholder) {
             std::string_view plain = piece.plain;
             if (dropLeadingBlank && plain.starts_with(' '))
@@ -463,7 +403,13 @@ std::string LumRepository::Render(const CString& key, const LumParamSet* in) con
             text += plain;
             continue;
         }
-        const std::string value = RenderValue(entry, piece.placeholder, in->GetItem(piece.placeholder.index - 1).str());
+        const std::string& value = in->GetItem(piece.placeholder.index - 1).str();
+        if (piece.placeholder.type == LumParamType::Literal) {
+            AppendQuoted(text, value);
+            dropLeadingBlank = false;
+            continue;
+        }
+        CheckWritesAsGiven(entry, piece.placeholder, value);
         if (!value.empty()) {
             text += value;
             dropLeadingBlank = false;
@@ -473,7 +419,6 @@ std::string LumRepository::Render(const CString& key, const LumParamSet* in) con
             dropLeadingBlank = true;
         }
     }
-    return text;
 }
 
 LumBoundQuery LumRepository::Bind(const CString& key, const LumParamSet* in) const

@@ -24,20 +24,16 @@
 #include <vector>
 
 #include "lumsql/lumparamset.h"
+#include "lumsql/lumtemplate.h"
 
-enum class LumParamType { Number, Literal, Members, Sizing };
 enum class LumEntryKind { Query, Statement };
-
-struct LumPlaceholder {
-    int index = 0; // 1-based parameter number
-    LumParamType type = LumParamType::Literal;
-};
 
 struct LumRepositoryEntry {
     std::string key;
     LumEntryKind kind = LumEntryKind::Statement;
     std::string text;                         // as written in the file
     std::vector<LumPlaceholder> placeholders; // in order of appearance
+    std::vector<LumTemplatePiece> pieces;     // the text split, made once at load
     int parameterCount = 0;                   // highest index used
     std::string boundSql;                     // a query's text with ?N for {N:...}, made once at load
 };
@@ -69,6 +65,14 @@ public:
     // a missing or extra parameter, or a parameter of the wrong form raise
     // COleDispatchException naming the key and the parameter.
     std::string Render(const CString& key, const LumParamSet* in) const;
+    // The same into text, reusing its storage (a preview is rendered at
+    // every keystroke); on a failure text holds nothing of use.
+    void Render(const CString& key, const LumParamSet* in, std::string& text) const;
+    // The statement under key (a query or an unknown key raise as Render
+    // does), and the rendering of one found so; the entries of a repository
+    // stay where they are for its life, so a caller may keep the statement.
+    const LumRepositoryEntry& Statement(const CString& key) const;
+    void Render(const LumRepositoryEntry& statement, const LumParamSet* in, std::string& text) const;
     // A query with its parameters checked and bound (same errors).
     LumBoundQuery Bind(const CString& key, const LumParamSet* in) const;
 

@@ -1,6 +1,7 @@
 #include "toolkit/actiontext.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 
@@ -105,39 +106,72 @@ std::optional<std::vector<Token>> Tokenize(std::string_view line, std::string* w
     return tokens;
 }
 
-std::string Quote(std::string_view text)
+namespace {
+
+// The control characters of the "C" locale, whatever locale a desktop runs
+// in, so that a transcript reads the same on all.
+constexpr bool IsControl(unsigned char byte) { return byte < 0x20 || byte == 0x7f; }
+
+// The bytes a quoted text writes as an escape.
+constexpr auto kEscaped = [] {
+    std::array<bool, 256> table{};
+    for (int byte = 0; byte < 256; ++byte)
+        table[byte] = byte == '"' || byte == '\\' || IsControl(static_cast<unsigned char>(byte));
+    return table;
+}();
+
+
+void AppendEscape(std::string& out, char ch)
 {
     static const char hex[] = "0123456789abcdef";
-    std::string quoted = "\"";
-    for (const char ch : text) {
-        switch (ch) {
-        case '"':
-            quoted += "\\\"";
-            break;
-        case '\\':
-            quoted += "\\\\";
-            break;
-        case '\n':
-            quoted += "\\n";
-            break;
-        case '\r':
-            quoted += "\\r";
-            break;
-        case '\t':
-            quoted += "\\t";
-            break;
-        default:
-            if (std::iscntrl(static_cast<unsigned char>(ch))) {
-                const auto byte = static_cast<unsigned char>(ch);
-                quoted += "\\x";
-                quoted += hex[byte >> 4];
-                quoted += hex[byte & 0xF];
-            } else {
-                quoted += ch;
-            }
-        }
+    switch (ch) {
+    case '"':
+        out += "\\\"";
+        return;
+    case '\\':
+        out += "\\\\";
+        return;
+    case '\n':
+        out += "\\n";
+        return;
+    case '\r':
+        out += "\\r";
+        return;
+    case '\t':
+        out += "\\t";
+        return;
+    default: {
+        const auto byte = static_cast<unsigned char>(ch);
+        const char escape[] = {'\\', 'x', hex[byte >> 4], hex[byte & 0xF]};
+        out.append(escape, sizeof escape);
     }
-    return quoted + "\"";
+    }
+}
+
+} // namespace
+
+void AppendQuoted(std::string& out, std::string_view text)
+{
+    out += '"';
+    // Runs without an escape go in whole: most texts have none.
+    while (!text.empty()) {
+        const auto special = std::find_if(text.begin(), text.end(),
+                                          [](char ch) { return kEscaped[static_cast<unsigned char>(ch)]; });
+        const size_t plain = static_cast<size_t>(special - text.begin());
+        out.append(text.substr(0, plain));
+        if (special == text.end())
+            break;
+        AppendEscape(out, *special);
+        text.remove_prefix(plain + 1);
+    }
+    out += '"';
+}
+
+std::string Quote(std::string_view text)
+{
+    std::string quoted;
+    AppendQuoted(quoted, text);
+    return quoted;
 }
 
 std::optional<int> NumberOf(const Token& token)

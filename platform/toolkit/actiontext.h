@@ -24,6 +24,7 @@ std::optional<std::vector<Token>> Tokenize(std::string_view line, std::string* w
 
 // text in quotes, with the escapes Tokenize reads back.
 std::string Quote(std::string_view text);
+void AppendQuoted(std::string& out, std::string_view text);
 
 // A decimal number without sign, or none.
 std::optional<int> NumberOf(const Token& token);

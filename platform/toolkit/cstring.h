@@ -19,6 +19,11 @@ public:
     int GetLength() const { return static_cast<int>(m_text.size()); }
     bool IsEmpty() const { return m_text.empty(); }
     void Empty() { m_text.clear(); }
+    // Writes text over this one, keeping the storage when it is large enough.
+    void Assign(std::string_view text) { m_text.assign(text); }
+    // The bytes, for code that builds a text in place in storage it reuses.
+    std::string& Bytes() { return m_text; }
+    void Swap(CString& other) noexcept { m_text.swap(other.m_text); }
     const char* GetString() const { return m_text.c_str(); }
     const std::string& str() const { return m_text; }
     char GetAt(int index) const;

@@ -18,7 +18,14 @@ std::string WizardButtonsText(unsigned long buttons)
     return text.empty() ? "none" : text;
 }
 
-void DesktopTranscript::Action(const UserAction& action) { Note(CString("action: " + action.Describe())); }
+void DesktopTranscript::Action(const UserAction& action)
+{
+    std::string& line = Add(TranscriptEntry::Kind::Note).Bytes();
+    line.clear();
+    line.append("action: ");
+    action.AppendDescription(line);
+    KeepWithinLimit();
+}
 
 void DesktopTranscript::Message(const CString& text, unsigned style)
 {
@@ -68,7 +75,11 @@ void DesktopTranscript::WizardButtons(unsigned long buttons)
 
 void DesktopTranscript::PageShown(unsigned dialogId) { Record({TranscriptEntry::Kind::PageShown, {}, dialogId, 0}); }
 
-void DesktopTranscript::Preview(const CString& statement) { Record({TranscriptEntry::Kind::Preview, statement, 0, 0}); }
+void DesktopTranscript::Preview(const CString& statement)
+{
+    Add(TranscriptEntry::Kind::Preview) = statement;
+    KeepWithinLimit();
+}
 
 void DesktopTranscript::WaitCursor(bool on)
 {
@@ -90,15 +101,45 @@ std::vector<TranscriptEntry> DesktopTranscript::EntriesOf(TranscriptEntry::Kind 
     return entries;
 }
 
-void DesktopTranscript::Clear() { m_entries.clear(); }
+void DesktopTranscript::Clear() { LetGo(m_entries.end()); }
+
+CString& DesktopTranscript::Add(TranscriptEntry::Kind kind)
+{
+    TranscriptEntry& entry = m_entries.emplace_back(TranscriptEntry{kind, {}, 0, 0});
+    if (!m_spareTexts.empty()) {
+        entry.text = std::move(m_spareTexts.back());
+        m_spareTexts.pop_back();
+        m_spareBytes -= entry.text.str().capacity();
+    }
+    return entry.text;
+}
 
 void DesktopTranscript::Record(TranscriptEntry entry)
 {
     m_entries.push_back(std::move(entry));
+    KeepWithinLimit();
+}
+
+void DesktopTranscript::KeepWithinLimit()
+{
     // The oldest quarter goes at once, so that dropping stays cheap per entry.
     if (m_limit != 0 && m_entries.size() > m_limit)
-        m_entries.erase(m_entries.begin(),
-                        m_entries.begin() + static_cast<std::ptrdiff_t>(m_entries.size() - m_limit * 3 / 4));
+        LetGo(m_entries.begin() + static_cast<std::ptrdiff_t>(m_entries.size() - m_limit * 3 / 4));
+}
+
+void DesktopTranscript::LetGo(std::vector<TranscriptEntry>::iterator last)
+{
+    for (auto entry = m_entries.begin(); entry != last; ++entry) {
+        // A short text lives inside its entry: nothing to keep.
+        const std::size_t bytes = entry->text.str().capacity();
+        if (bytes <= std::string().capacity())
+            continue;
+        if (m_spareBytes + bytes > kMostSpareBytes)
+            break;
+        m_spareBytes += bytes;
+        m_spareTexts.push_back(std::move(entry->text));
+    }
+    m_entries.erase(m_entries.begin(), last);
 }
 
 std::string DesktopTranscript::LineOf(const TranscriptEntry& entry)

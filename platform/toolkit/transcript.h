@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "toolkit/cstring.h"
@@ -54,9 +55,22 @@ public:
 private:
     // The last entry of kind, for its outcome to be filled in; null when none.
     TranscriptEntry* Last(TranscriptEntry::Kind kind);
+    // Adds an entry of kind and gives its text to be written, in the storage
+    // of an entry let go earlier when there is one; KeepWithinLimit follows
+    // once it is written.
+    CString& Add(TranscriptEntry::Kind kind);
+    void KeepWithinLimit();
+    // Drops the entries before last, keeping their texts' storage for new
+    // entries within a bound: a desktop that keeps only its latest entries
+    // then records a keystroke without touching the heap.
+    void LetGo(std::vector<TranscriptEntry>::iterator last);
+
+    static constexpr std::size_t kMostSpareBytes = 4u << 20;
 
     std::vector<TranscriptEntry> m_entries;
     std::size_t m_limit = 0;
+    std::vector<CString> m_spareTexts;
+    std::size_t m_spareBytes = 0;
 };
 
 // The wizard buttons as a person reads them: "Back Next", or "none".

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <vector>
 
 #include "toolkit/actiontext.h"
@@ -50,6 +51,48 @@ std::vector<std::string_view> WordsOf(std::string_view pattern)
     return words;
 }
 
+// The words of a form, split once.
+const std::vector<std::string_view>& WordsOf(const Form& form)
+{
+    static const auto split = [] {
+        std::array<std::vector<std::string_view>, kForms.size()> words;
+        for (size_t i = 0; i < kForms.size(); ++i)
+            words[i] = WordsOf(kForms[i].pattern);
+        return words;
+    }();
+    return split[static_cast<size_t>(&form - kForms.data())];
+}
+
+// A form as runs of its words, each followed by the slot after it (none at
+// the end): "replace the text of " $control, " with " $text. Made once, so
+// that describing a keystroke appends a few runs.
+struct FormPart {
+    std::string_view words;
+    std::string_view slot;
+};
+
+const std::vector<FormPart>& PartsOf(const Form& form)
+{
+    static const auto split = [] {
+        std::array<std::vector<FormPart>, kForms.size()> parts;
+        for (size_t i = 0; i < kForms.size(); ++i) {
+            std::string_view pattern = kForms[i].pattern;
+            while (!pattern.empty()) {
+                const size_t slot = pattern.find('$');
+                if (slot == std::string_view::npos) {
+                    parts[i].push_back({pattern, {}});
+                    break;
+                }
+                const size_t end = std::min(pattern.find(' ', slot), pattern.size());
+                parts[i].push_back({pattern.substr(0, slot), pattern.substr(slot, end - slot)});
+                pattern.remove_prefix(end);
+            }
+        }
+        return parts;
+    }();
+    return split[static_cast<size_t>(&form - kForms.data())];
+}
+
 // The answers a message box takes, by the name of their button.
 constexpr std::pair<int, std::string_view> kAnswers[] = {
     {IDOK, "ok"}, {IDCANCEL, "cancel"}, {IDYES, "yes"}, {IDNO, "no"}};
@@ -74,20 +117,58 @@ std::optional<int> AnswerOf(const Token& token)
     return std::nullopt;
 }
 
-std::string SlotText(std::string_view slot, const WrittenAction& written)
+void AppendNumber(std::string& line, int number)
 {
-    const UserAction& action = written.action;
-    if (slot == "$text")
-        return ActionText::Quote(action.text.str());
-    if (slot == "$control")
-        return written.controlLabel ? ActionText::Quote(written.controlLabel->str()) : std::to_string(action.id);
-    if (slot == "$entry")
-        return written.entryText ? ActionText::Quote(written.entryText->str()) : std::to_string(action.index);
-    if (slot == "$index")
-        return std::to_string(action.index);
-    if (slot == "$button")
-        return SheetButtonName(action.button);
-    return AnswerText(action.index); // $answer
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, number);
+    line.append(digits, written.ptr);
+}
+
+// The label and entry text a written action names its control and entry by, if any.
+struct Names {
+    const CString* control = nullptr;
+    const CString* entry = nullptr;
+};
+
+void AppendSlot(std::string& line, std::string_view slot, const UserAction& action, Names names)
+{
+    // The slots differ in their first letter.
+    switch (slot[1]) {
+    case 't': // $text
+        ActionText::AppendQuoted(line, action.text.str());
+        return;
+    case 'c': // $control
+        if (names.control)
+            ActionText::AppendQuoted(line, names.control->str());
+        else
+            AppendNumber(line, action.id);
+        return;
+    case 'e': // $entry
+        if (names.entry)
+            ActionText::AppendQuoted(line, names.entry->str());
+        else
+            AppendNumber(line, action.index);
+        return;
+    case 'i': // $index
+        AppendNumber(line, action.index);
+        return;
+    case 'b': // $button
+        line += SheetButtonName(action.button);
+        return;
+    default: // $answer
+        line += AnswerText(action.index);
+    }
+}
+
+void AppendLine(std::string& line, const UserAction& action, Names names)
+{
+    const Form& form = FormOf(action.type);
+    line.reserve(line.size() + form.pattern.size() + action.text.str().size() + 16);
+    for (const FormPart& part : PartsOf(form)) {
+        line += part.words;
+        if (!part.slot.empty())
+            AppendSlot(line, part.slot, action, names);
+    }
 }
 
 // Fills the slot from token; false when the token does not fit it.
@@ -147,7 +228,7 @@ std::string SlotName(std::string_view slot)
 // How far tokens follow the form's leading words before the first slot.
 size_t LeadingWordsMatched(const Form& form, const std::vector<Token>& tokens)
 {
-    const auto words = WordsOf(form.pattern);
+    const auto& words = WordsOf(form);
     size_t matched = 0;
     while (matched < words.size() && matched < tokens.size() && words[matched][0] != '$' &&
            tokens[matched].IsWord(words[matched]))
@@ -157,7 +238,7 @@ size_t LeadingWordsMatched(const Form& form, const std::vector<Token>& tokens)
 
 size_t LeadingWordCount(const Form& form)
 {
-    const auto words = WordsOf(form.pattern);
+    const auto& words = WordsOf(form);
     return static_cast<size_t>(
         std::find_if(words.begin(), words.end(), [](std::string_view w) { return w[0] == '$'; }) - words.begin());
 }
@@ -182,7 +263,7 @@ bool Fail(std::string* why, std::string reason)
 
 bool MatchForm(const Form& form, const std::vector<Token>& tokens, WrittenAction& written, std::string* why)
 {
-    const auto words = WordsOf(form.pattern);
+    const auto& words = WordsOf(form);
     written.action.type = form.type;
     for (size_t at = 0; at < words.size(); ++at) {
         if (at >= tokens.size())
@@ -234,15 +315,18 @@ std::optional<CPropertySheet::Button> SheetButtonNamed(std::string_view name)
 
 std::string UserAction::Describe() const { return WrittenAction{*this, std::nullopt, std::nullopt}.Describe(); }
 
+void UserAction::AppendDescription(std::string& line) const { AppendLine(line, *this, {}); }
+
 std::string WrittenAction::Describe() const
 {
     std::string line;
-    for (const std::string_view word : WordsOf(FormOf(action.type).pattern)) {
-        if (!line.empty())
-            line += ' ';
-        line += word[0] == '$' ? SlotText(word, *this) : std::string(word);
-    }
+    AppendDescription(line);
     return line;
+}
+
+void WrittenAction::AppendDescription(std::string& line) const
+{
+    AppendLine(line, action, {controlLabel ? &*controlLabel : nullptr, entryText ? &*entryText : nullptr});
 }
 
 bool UserAction::NamesControl() const { return FormOf(type).pattern.find("$control") != std::string_view::npos; }

@@ -50,6 +50,8 @@ struct UserAction {
     static UserAction CancelFileDialog() { return Make(Type::CancelFile); }
 
     std::string Describe() const;
+    // Describe()'s text appended to line.
+    void AppendDescription(std::string& line) const;
     // The action a Describe() line names; none for any other text.
     static std::optional<UserAction> Parse(std::string_view line);
 
@@ -88,6 +90,7 @@ struct WrittenAction {
     // The scenario line, with the label and entry text where they are given
     // (a recording in a person's words); Parse reads it back.
     std::string Describe() const;
+    void AppendDescription(std::string& line) const;
     // One scenario line; none with the reason in why.
     static std::optional<WrittenAction> Parse(std::string_view line, std::string* why = nullptr);
     // Whether line starts with the words of an action (so an error in it is

@@ -66,6 +66,8 @@ CWnd::~CWnd()
     if (m_parent) {
         auto& siblings = m_parent->m_children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+        if (m_parent->m_lastItem == this)
+            m_parent->m_lastItem = nullptr;
     }
     DestroyChildren();
 }
@@ -161,9 +163,14 @@ CWnd* CWnd::GetFocus() { return g_focus; }
 
 CWnd* CWnd::GetDlgItem(int id) const
 {
+    // A page and its desktop ask for the same control at every keystroke.
+    if (m_lastItem && m_lastItem->m_id == id)
+        return m_lastItem;
     for (CWnd* child : m_children) {
-        if (child->m_id == id)
+        if (child->m_id == id) {
+            m_lastItem = child;
             return child;
+        }
     }
     return nullptr;
 }
@@ -231,6 +238,7 @@ BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent)
     m_rect = original->m_rect;
     m_created = true;
     *found = this;
+    parent->m_lastItem = nullptr;
     if (g_focus == original)
         g_focus = this;
     // The template's control is no longer shown; drop it.
@@ -322,6 +330,7 @@ void CWnd::DestroyChildren()
         child->m_parent = nullptr;
     }
     m_children.clear();
+    m_lastItem = nullptr;
     m_owned.clear();
 }
 

@@ -158,6 +158,7 @@ protected:
     bool m_notify = false;
     Rect m_rect;
     std::vector<CWnd*> m_children;              // in template order
+    mutable CWnd* m_lastItem = nullptr;         // of m_children, the one GetDlgItem found last
     std::vector<std::unique_ptr<CWnd>> m_owned; // the children this window made
     Surface m_surface;
 };

@@ -122,4 +122,19 @@ TEST(KelFollowers, AFollowerMayEndAnotherWhileBeingTold)
     EXPECT_EQ(object.GetFollowerCount(), 1);
 }
 
+TEST(KelFollowers, AFollowerMayEndTheObjectWhileBeingTold)
+{
+    auto object = std::make_unique<KelObject>(KelObject::kelRedoLogGroup);
+    int laterTold = 0;
+    bool laterGone = false;
+    KelFollowing first = object->Follow([&](const KelObject&) { object.reset(); });
+    KelFollowing later = object->Follow([&](const KelObject&) { ++laterTold; }, [&] { laterGone = true; });
+    object->SetModified(1);
+    EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(laterTold, 0) << "a follower of an object that went is not told of its change";
+    EXPECT_TRUE(laterGone);
+    EXPECT_FALSE(first.IsConnected());
+    EXPECT_FALSE(later.IsConnected());
+}
+
 } // namespace

@@ -179,6 +179,46 @@ TEST_F(LumSession, PreviewIsTheStatementThatRuns)
                                             "3:1024[redo03a.log,redo03b.log] 4:0[d.log,it's.log] 5:2048[e.log] ");
 }
 
+TEST_F(LumSession, TheLatestPreviewOfAKeyHoldsOnlyItsOwnOutcome)
+{
+    // One parameter set refilled, as an object refills its own at every
+    // keystroke: nothing of an earlier, longer fill or outcome may show.
+    const struct {
+        std::vector<const char*> params;
+        const char* text;
+        const char* error;
+    } steps[] = {
+        {{"4", "('a-long-member-file-name.log', 'it''s.log')", "SIZE 2M"},
+         "CREATE LOG GROUP 4 MEMBERS ('a-long-member-file-name.log', 'it''s.log') SIZE 2M",
+         ""},
+        {{"x", "('d.log')", ""}, "", "Parameter 1 of AddRedoLogGroup must be a decimal number"},
+        {{"5", "('d.log')", "REUSE", "extra"}, "", "('extra') is one too many"},
+        {{"6", "('e.log')", ""}, "CREATE LOG GROUP 6 MEMBERS ('e.log')", ""},
+    };
+    LumParamSet in;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.text);
+        in.ClearItems();
+        for (const char* param : step.params)
+            in.AddItem(param);
+        DruString text("as before");
+        const std::string error =
+            DescriptionOf([&] { session.DoSQLActionText("AddRedoLogGroup", text, &in, nullptr); });
+        const LumJournalEntry* entry = session.GetLastPreview("AddRedoLogGroup");
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->text.str(), step.text);
+        EXPECT_EQ(entry->ok, *step.error == 0);
+        EXPECT_EQ(entry->error.str(), error);
+        EXPECT_NE(error.find(step.error), std::string::npos) << error;
+        EXPECT_EQ(text, *step.error ? "as before" : step.text) << "a failed preview leaves the caller's text alone";
+        ASSERT_EQ(entry->parameters.size(), step.params.size());
+        for (size_t i = 0; i < step.params.size(); ++i)
+            EXPECT_EQ(entry->parameters[i], step.params[i]);
+    }
+    EXPECT_TRUE(session.GetJournal().empty()) << "previews are not actions sent";
+    EXPECT_THROW(in.GetItem(3), std::out_of_range) << "an item behind the count is gone, though its storage stays";
+}
+
 TEST_F(LumSession, RefusesAKeyOfTheWrongKind)
 {
     LumParamSet none;

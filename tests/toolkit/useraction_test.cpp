@@ -53,6 +53,9 @@ TEST(UserActionText, EveryKindPrintsParsesAndPrintsTheSameText)
 TEST(UserActionText, PrintsInThePersonsWords)
 {
     EXPECT_EQ(UserAction::TypeText(12533, "a\"b").Describe(), "type \"a\\\"b\" into 12533");
+    // Each escape as Tokenize reads it back; bytes of multi-byte characters stay as they are.
+    EXPECT_EQ(UserAction::TypeText(1, "\\ \n\r\t\x01\x7f \xc3\xa9").Describe(),
+              "type \"\\\\ \\n\\r\\t\\x01\\x7f \xc3\xa9\" into 1");
     EXPECT_EQ(UserAction::ReplaceText(12506, "/b").Describe(), "replace the text of 12506 with \"/b\"");
     EXPECT_EQ(UserAction::SelectEntry(12544, 1).Describe(), "select entry 1 of 12544");
     EXPECT_EQ(UserAction::AnswerWith(IDYES).Describe(), "answer yes");

@@ -318,6 +318,23 @@ TEST_F(Controls, FindStringExactMatchesTheWholeTextIgnoringCase)
     EXPECT_EQ(list.FindStringExact(-1, "beta"), LB_ERR);
 }
 
+TEST_F(Controls, AControlTakenOverOrGoneIsFoundAsItNowStands)
+{
+    auto shown = Show();
+    ControlsPage& page = shown->page;
+    CWnd* original = page.GetDlgItem(kSize);
+    ASSERT_NE(original, nullptr);
+    {
+        CEdit takenOver;
+        ASSERT_TRUE(takenOver.SubclassDlgItem(kSize, &page));
+        EXPECT_EQ(page.GetDlgItem(kSize), &takenOver) << "not the template's control it replaced";
+        Do(UserAction::ReplaceText(kSize, "12"));
+        EXPECT_EQ(takenOver.GetWindowTextString(), "12");
+    }
+    EXPECT_EQ(page.GetDlgItem(kSize), nullptr) << "the control went with the object that took it over";
+    EXPECT_NE(page.GetDlgItem(kName), nullptr);
+}
+
 TEST_F(Controls, DeleteStringKeepsTheSelectionOnItsItem)
 {
     struct Case {
