@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 
@@ -114,7 +115,16 @@ public:
         WriteNewFile(m_folder + "/MANIFEST", RenderManifest(manifest));
         WriteNewFile(m_folder + "/SHA256SUMS", RenderSha256Sums(manifest.entries));
         RenameNoReplace(m_folder, m_final);
-        SyncFolder(m_destination);
+        try {
+            SyncFolder(m_destination);
+        } catch (const JobError&) {
+            // The whole name is not known to be on the disk, so the run has
+            // failed: its folder goes back to the name of an unfinished run
+            // rather than stay marked whole beside a failed result.
+            if (renameat2(AT_FDCWD, m_final.c_str(), AT_FDCWD, m_folder.c_str(), RENAME_NOREPLACE) != 0)
+                m_folder = m_final;
+            throw;
+        }
         return m_final;
     }
 
