@@ -4,7 +4,6 @@
 // program stands in for fsync (its definition is reached before the
 // system's) and makes it fail for folders.
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 
 #include "backup/backup_fixture.h"
 #include "bdf/backupdefinition.h"
+#include "support/system_fsync.h"
 #include "toolkit/trace.h"
 
 namespace {
@@ -28,9 +28,7 @@ extern "C" int fsync(int fd)
         errno = EIO;
         return -1;
     }
-    using Fsync = int (*)(int);
-    static const auto system = reinterpret_cast<Fsync>(::dlsym(RTLD_NEXT, "fsync"));
-    return system(fd);
+    return SystemFsync(fd);
 }
 
 namespace {

@@ -3,13 +3,13 @@
 // stands in for fsync (its definition is reached before the system's) and
 // fails it for the destination once a folder there has a whole name.
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
 
+#include "support/system_fsync.h"
 #include "tests/jobs/job_fixture.h"
 
 namespace fs = std::filesystem;
@@ -40,9 +40,7 @@ extern "C" int fsync(int fd)
         errno = EIO;
         return -1;
     }
-    using Fsync = int (*)(int);
-    static const auto system = reinterpret_cast<Fsync>(::dlsym(RTLD_NEXT, "fsync"));
-    return system(fd);
+    return SystemFsync(fd);
 }
 
 namespace {

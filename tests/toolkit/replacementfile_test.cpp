@@ -2,7 +2,6 @@
 // calls watched: this test program defines fsync, which the toolkit's calls
 // reach first, and passes each call on to the system's.
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/system_fsync.h"
 #include "support/tempdir.h"
 #include "toolkit/replacementfile.h"
 
@@ -41,9 +41,7 @@ extern "C" int fsync(int fd)
             return -1;
         }
     }
-    using Fsync = int (*)(int);
-    static const auto system = reinterpret_cast<Fsync>(::dlsym(RTLD_NEXT, "fsync"));
-    return system(fd);
+    return SystemFsync(fd);
 }
 
 namespace {
