@@ -9,16 +9,14 @@
 #include <iostream>
 #include <memory>
 
+#include "console/object_commands.h"
 #include "console/scenario/scenariodriver.h"
 
 namespace {
 
 std::unique_ptr<ScenarioDriver> LoadGraphicalDriver()
 {
-    Dl_info self{};
-    if (!::dladdr(reinterpret_cast<void*>(&LoadGraphicalDriver), &self) || !self.dli_fname)
-        return nullptr;
-    const std::filesystem::path body = std::filesystem::path(self.dli_fname).parent_path() / "libsorvguibody.so";
+    const std::filesystem::path body = ConsoleLibraryPath("libsorvguibody.so");
     void* library = ::dlopen(body.c_str(), RTLD_NOW | RTLD_GLOBAL);
     if (!library) {
         // A body that is not built here is the play command's own refusal;

@@ -5,20 +5,13 @@
 #include <filesystem>
 #include <ostream>
 
-namespace {
-
-constexpr const char* kLibrary = "libsorvcommands.so";
-
-// The library sits beside the console's body, in the build tree and installed.
-std::filesystem::path LibraryPath()
+std::filesystem::path ConsoleLibraryPath(const char* name)
 {
     Dl_info self{};
-    if (!::dladdr(reinterpret_cast<void*>(&LibraryPath), &self) || !self.dli_fname)
-        return kLibrary;
-    return std::filesystem::path(self.dli_fname).parent_path() / kLibrary;
+    if (!::dladdr(reinterpret_cast<void*>(&ConsoleLibraryPath), &self) || !self.dli_fname)
+        return name;
+    return std::filesystem::path(self.dli_fname).parent_path() / name;
 }
-
-} // namespace
 
 ObjectCommandLibrary::~ObjectCommandLibrary()
 {
@@ -29,7 +22,7 @@ ObjectCommandLibrary::~ObjectCommandLibrary()
 int ObjectCommandLibrary::Run(Console& console, const std::string& name, CommandArguments& args, std::ostream& err)
 {
     if (!m_entry) {
-        const std::filesystem::path path = LibraryPath();
+        const std::filesystem::path path = ConsoleLibraryPath("libsorvcommands.so");
         if (!m_library)
             // Never unloaded before the program ends: what its commands
             // register with longer-lived libraries (the scenario player's

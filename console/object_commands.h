@@ -5,6 +5,7 @@
 // the instance holds never loads the module, the scenario player or the
 // backup runner, so it starts in about the time the instance needs.
 
+#include <filesystem>
 #include <iosfwd>
 #include <string>
 
@@ -13,6 +14,10 @@ class Console;
 
 // The library's one entry: runs the named command on the console.
 extern "C" int SorvConsoleObjectCommand(Console& console, const char* name, CommandArguments& args);
+
+// One of the console's libraries by file name: they sit side by side, in
+// the build tree and installed.
+std::filesystem::path ConsoleLibraryPath(const char* name);
 
 class ObjectCommandLibrary {
 public:

@@ -8,15 +8,20 @@
 #include "console/object_commands.h"
 
 extern "C" __attribute__((visibility("default"))) int SorvConsoleObjectCommand(Console& console, const char* name,
-                                                                                CommandArguments& args)
+                                                                               CommandArguments& args)
 {
     using Handler = int (Console::*)(CommandArguments&);
     static const std::map<std::string, Handler> handlers = {
-        {"add-group", &Console::AddGroup},       {"add-members", &Console::AddMembers},
-        {"add-member", &Console::AddMember},     {"rename-member", &Console::RenameMember},
-        {"drop-member", &Console::DropMember},   {"drop-group", &Console::DropGroup},
-        {"backup", &Console::Backup},            {"run-backup", &Console::RunBackup},
-        {"verify-backup", &Console::VerifyBackup}, {"play", &Console::Play},
+        {"add-group", &Console::AddGroup},
+        {"add-members", &Console::AddMembers},
+        {"add-member", &Console::AddMember},
+        {"rename-member", &Console::RenameMember},
+        {"drop-member", &Console::DropMember},
+        {"drop-group", &Console::DropGroup},
+        {"backup", &Console::Backup},
+        {"run-backup", &Console::RunBackup},
+        {"verify-backup", &Console::VerifyBackup},
+        {"play", &Console::Play},
     };
     const auto found = handlers.find(name);
     if (found == handlers.end())

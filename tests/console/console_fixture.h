@@ -25,8 +25,11 @@ protected:
     {
         const std::filesystem::path typed = folder / "typed";
         WriteFileBytes(typed, input);
-        const std::string command =
-            "'" SORVCON "' --instance '" + instance() + "' " + arguments + " < '" + typed.string() + "' 2>&1";
+        return Shell("'" SORVCON "' --instance '" + instance() + "' " + arguments + " < '" + typed.string() + "' 2>&1");
+    }
+    // A command line run by the shell, with what it wrote.
+    static Outcome Shell(const std::string& command)
+    {
         std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
         Outcome run{-1, {}};
         char buffer[1024];

@@ -48,7 +48,8 @@ TEST_F(ConsoleTest, AMissingCommandLibraryIsToldAndListingsStillWork)
     const fs::path program = CopyOfTheConsole(folder / "copy");
     fs::remove(folder / "copy" / "lib" / "sorv" / "libsorvcommands.so");
     const auto run = [&](std::vector<std::string> words) {
-        words.insert(words.begin(), {"/usr/bin/env", "ZUNDER_HOME=" + BuildHome(), program.string(), "--instance", instance()});
+        words.insert(words.begin(),
+                     {"/usr/bin/env", "ZUNDER_HOME=" + BuildHome(), program.string(), "--instance", instance()});
         return RunProgram(words);
     };
     const ProgramRun listed = run({"groups"});
@@ -69,16 +70,10 @@ TEST_F(ConsoleTest, ALibraryInTheFolderTheConsoleStartsFromIsNotLoaded)
     fs::create_directories(start);
     fs::copy_file(PLANTED_LIBRARY, start / "libstdc++.so.6");
     fs::copy_file(PLANTED_LIBRARY, start / "libsqlite3.so.0");
-    const std::string command = "cd '" + start.string() + "' && '" SORVCON "' --instance '" + instance() +
-                                "' groups 2>&1";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    std::string output;
-    char buffer[1024];
-    while (std::fgets(buffer, sizeof buffer, pipe.get()))
-        output += buffer;
-    const int status = ::pclose(pipe.release());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-    EXPECT_NE(output.find("group 1"), std::string::npos) << output;
+    const Outcome run =
+        Shell("cd '" + start.string() + "' && '" SORVCON "' --instance '" + instance() + "' groups 2>&1");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("group 1"), std::string::npos) << run.output;
 }
 
 } // namespace
