@@ -316,7 +316,7 @@ TEST_F(FinishTest, ADestinationThatIsOrHoldsAChosenDatafileIsRefused)
         EXPECT_EQ(Finish(), c.shown.empty());
         EXPECT_EQ(MessagesShown(), (Names{c.shown.empty() ? Message(6000) : Message(3010, c.shown)}));
         EXPECT_EQ(fs::exists(*choices.script), c.shown.empty());
-        EXPECT_EQ(ReadFileBytes(users), usersBytes);
+        EXPECT_TRUE(ReadFileBytes(users) == usersBytes) << "the datafile changed";
     }
 }
 

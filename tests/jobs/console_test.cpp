@@ -80,7 +80,7 @@ TEST_F(ConsoleRunTest, ABackupOntoAFileOfTheInstanceIsRefused)
                     Contains(Said(), " is the instance's dictionary '" + dictionary + "'"))
             << Said();
         EXPECT_FALSE(Contains(Said(), "complete")) << Said();
-        EXPECT_EQ(ReadFileBytes(system), systemBytes);
+        EXPECT_TRUE(ReadFileBytes(system) == systemBytes) << "the datafile changed";
         EXPECT_EQ(States(), AllOnline());
     }
 }

@@ -264,8 +264,8 @@ TEST_F(RefusalTest, ADestinationThatIsHoldsOrLiesInsideAnInstanceFileIsRefused)
         RecordingProgress progress;
         // TOOLS is what is backed up; the instance files it meets are any of the instance's.
         ExpectRefused(Run(Definition("online", {"TOOLS"}, c.procedure, c.where), progress), progress, c.why);
-        EXPECT_EQ(ReadFileBytes(system), systemBytes);
-        EXPECT_EQ(ReadFileBytes(dictionary), dictionaryBytes);
+        EXPECT_TRUE(ReadFileBytes(system) == systemBytes) << "SYSTEM's datafile changed";
+        EXPECT_TRUE(ReadFileBytes(dictionary) == dictionaryBytes) << "the dictionary changed";
         EXPECT_EQ(ReadFileBytes(beforePart + ".part"), "redo");
         EXPECT_FALSE(fs::exists(folder + "/new.tar"));
     }
@@ -283,7 +283,7 @@ TEST_F(RefusalTest, ATapeFileIsReplacedOnlyWhenItHoldsAnEarlierBackup)
         RecordingProgress progress;
         ExpectRefused(Run(Definition("online", {"USERS"}, CopyProcedure::ToTape, tape), progress), progress,
                       "exists and holds no tar stream");
-        EXPECT_EQ(ReadFileBytes(tape), before);
+        EXPECT_TRUE(ReadFileBytes(tape) == before) << "the tape file changed";
     }
     // An earlier backup, or any other tar stream, is what a tape file may be replaced over.
     const std::string earlier = (Work() / "earlier.tar").string();
