@@ -66,13 +66,16 @@ void InstanceFiles::Add(const std::string& what, const std::string& path)
 {
     const size_t index = m_what.size();
     m_what.push_back(what);
-    const fs::path resolved = Resolved(path);
     if (const auto identity = IdentityOf(path))
         m_existing.emplace(*identity, index);
     else
-        m_missing.emplace(resolved.string(), index);
-    // Every folder above it holds it; a folder seen before has had all of its own recorded.
-    for (fs::path above = resolved.parent_path(); !above.empty() && m_seenFolders.insert(above.string()).second;
+        m_missing.emplace(Resolved(path).string(), index);
+    // Every folder above it holds it. Datafiles share a few folders, so each
+    // folder as named is resolved once; one seen before has had all above it recorded.
+    const std::string folder = fs::path(path).parent_path().string();
+    if (folder.empty() || !m_namedFolders.insert(folder).second)
+        return;
+    for (fs::path above = Resolved(folder); !above.empty() && m_seenFolders.insert(above.string()).second;
          above = above.parent_path()) {
         if (const auto identity = IdentityOf(above.string()))
             m_holders.emplace(*identity, index);

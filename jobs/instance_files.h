@@ -41,4 +41,5 @@ private:
     std::map<std::string, size_t> m_missing; // each part not there yet, by its resolved spelling
     std::map<Identity, size_t> m_holders;    // each folder that holds a part, with the first part it holds
     std::set<std::string> m_seenFolders;     // the folders whose holders are recorded already
+    std::set<std::string> m_namedFolders;    // the folders as parts name them, resolved already
 };
