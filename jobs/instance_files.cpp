@@ -32,12 +32,15 @@ fs::path Resolved(const std::string& path)
     return error ? absolute.lexically_normal() : resolved;
 }
 
-} // namespace
-
-std::string InstanceFiles::MemberPath(const std::string& instanceFolder, const std::string& name)
+// A member file name as the instance means it. The instance keeps the name
+// as given and all of its own files in its folder, so a relative name is
+// taken there, with ".." going up from wherever the folder really is.
+std::string MemberPath(const std::string& instanceFolder, const std::string& name)
 {
-    return (fs::path(instanceFolder) / name).lexically_normal().string();
+    return (fs::path(instanceFolder) / name).string();
 }
+
+} // namespace
 
 InstanceFiles::InstanceFiles(LumInstance& instance, const std::vector<LumInstance::Tablespace>& tablespaces)
 {
@@ -52,8 +55,8 @@ InstanceFiles::InstanceFiles(LumInstance& instance, const std::vector<LumInstanc
     for (const LumInstance::LogGroup& group : instance.LogGroups()) {
         for (const std::string& member : group.members) {
             const std::string path = MemberPath(folder, member);
-            Add("the member file '" + member + "'" + (path == member ? "" : " (" + path + ")") + " of redo log group " +
-                    std::to_string(group.number),
+            const std::string shown = path == member ? "" : " (" + Resolved(path).string() + ")";
+            Add("the member file '" + member + "'" + shown + " of redo log group " + std::to_string(group.number),
                 path);
         }
     }

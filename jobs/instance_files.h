@@ -1,7 +1,8 @@
 #pragma once
 // The files and folders no backup may write over or into: the instance's
 // folder, its dictionary, every datafile and redo log member file the
-// dictionary lists, and the console's log and script folders
+// dictionary lists (a relative member name taken in the instance folder),
+// and the console's log and script folders
 // (<home>/sysman/log, <home>/sysman/scripts). Paths are compared by device
 // and inode after their links are followed, so another spelling, a link or
 // a hard link of an instance file is seen for what it is. A name that does
@@ -26,10 +27,6 @@ public:
     // none of them; else how it meets one, as the end of a sentence that
     // names path ("is the datafile '...' of the tablespace SYSTEM").
     std::string Conflict(const std::string& path) const;
-
-    // A member file name as the instance means it: a relative name is in
-    // the instance folder, where the instance keeps all of its files.
-    static std::string MemberPath(const std::string& instanceFolder, const std::string& name);
 
 private:
     using Identity = std::pair<dev_t, ino_t>;
