@@ -2,7 +2,10 @@
 
 #include "backup/sorvtswids.h"
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "backup/sorvdestinationcheck.h"
 #include "backup/sorvpicture.h"
 #include "backup/sorvscriptvalue.h"
 #include "backup/sorvtablespace.h"
@@ -89,7 +92,7 @@ BOOL SorvTablespaceWizPage5::OnWizardFinish()
     // A backup that misses the files it could not read must not be written.
     if (!QueryDatafiles())
         return 0;
-    if (!SetDestination())
+    if (!SetDestination() || !CheckDestinationFiles())
         return 0;
     if (!CheckScriptValues())
         return 0;
@@ -170,6 +173,25 @@ int SorvTablespaceWizPage5::SetDestination()
     default:
         return 1;
     }
+}
+
+// A backup must not write over the files it saves; the datafiles read for
+// the chosen tablespaces are the ones the wizard can see.
+int SorvTablespaceWizPage5::CheckDestinationFiles()
+{
+    SorvTablespace& tablespace = *m_tablespace;
+    std::vector<std::string> datafiles;
+    for (POSITION pos = tablespace.m_tsEntryList.GetHeadPosition(); pos;) {
+        const auto* entry = static_cast<SorvTsEntry*>(tablespace.m_tsEntryList.GetNext(pos));
+        for (int file = 0; file < entry->m_datafiles.GetSize(); ++file)
+            datafiles.push_back(entry->m_datafiles[file].str());
+    }
+    const DruString& destination = tablespace.m_destType == 2 ? tablespace.m_command : tablespace.m_destination;
+    const std::string over = SorvDestinationOverDatafile(tablespace.m_destType, destination.str(), datafiles);
+    if (over.empty())
+        return 1;
+    tablespace.ShowMessage(3010, SorvShownValue(CString(over)));
+    return 0;
 }
 
 // A value the job system would read otherwise than it was written is

@@ -37,6 +37,7 @@ private:
 
     SORV_INTERNAL void DeriveStates();
     SORV_INTERNAL int SetDestination();
+    SORV_INTERNAL int CheckDestinationFiles();
     SORV_INTERNAL int CheckScriptValues();
 
     SorvTablespace* m_tablespace;

@@ -11,6 +11,7 @@ target_sources(sorv PRIVATE
   ${CMAKE_SOURCE_DIR}/backup/sorvtsw2.cpp
   ${CMAKE_SOURCE_DIR}/backup/sorvtsw4.cpp
   ${CMAKE_SOURCE_DIR}/backup/sorvtsw5.cpp
+  ${CMAKE_SOURCE_DIR}/backup/sorvdestinationcheck.cpp
   ${CMAKE_SOURCE_DIR}/backup/sorvscriptvalue.cpp
   ${CMAKE_SOURCE_DIR}/backup/sorvscript.cpp
 )

@@ -1,17 +1,21 @@
 #include "jobs/backup_plan.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
 
 #include "jobs/backup_log.h"
 #include "jobs/backup_states.h"
+#include "jobs/instance_files.h"
 #include "lumsql/luminstance.h"
 
 namespace fs = std::filesystem;
@@ -86,7 +90,89 @@ void CheckRoom(const std::string& folder, std::uint64_t total, size_t files)
                        "Nothing was changed.");
 }
 
-void CheckDestination(const BackupPlan& plan, bool verify)
+constexpr const char* kOutsideTheInstance =
+    " A backup must never write over or into the instance it saves: choose a destination outside the instance and "
+    "the console's log and script folders, and write the script again. Nothing was changed.";
+
+// An earlier backup of this name is a tar stream: its first block is a tar
+// header whose checksum holds. Anything else the run would destroy.
+bool HoldsTarStream(const std::string& path)
+{
+    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    unsigned char header[512];
+    size_t got = 0;
+    while (file && got < sizeof header) {
+        const ssize_t piece = ::read(file.Get(), header + got, sizeof header - got);
+        if (piece < 0 && errno == EINTR)
+            continue;
+        if (piece <= 0)
+            break;
+        got += static_cast<size_t>(piece);
+    }
+    if (got < sizeof header || std::memcmp(header + 257, "ustar", 5) != 0)
+        return false;
+    // The checksum is the sum of the header's bytes with its own eight counted as blanks.
+    unsigned long sum = 0;
+    for (size_t i = 0; i < sizeof header; ++i)
+        sum += i >= 148 && i < 156 ? ' ' : header[i];
+    unsigned long recorded = 0;
+    size_t i = 148;
+    while (i < 156 && header[i] == ' ')
+        ++i;
+    const size_t first = i;
+    for (; i < 156 && header[i] >= '0' && header[i] <= '7'; ++i)
+        recorded = recorded * 8 + (header[i] - '0');
+    return i > first && recorded == sum;
+}
+
+// A word of a copy command may name where it writes: the word itself, or
+// what follows its first '=' ("of=/path"). Each that names an existing path,
+// or a path whose folder exists, must stay clear of the instance; a word
+// that names nothing yet and looks like an option, or has no folder in it,
+// is an argument rather than a place.
+void CheckCommandWord(const std::string& word, const std::string& text, const std::string& source,
+                      const InstanceFiles& instanceFiles)
+{
+    std::vector<std::string> candidates = {text};
+    if (const size_t equals = text.find('='); equals != std::string::npos)
+        candidates.push_back(text.substr(equals + 1));
+    for (const std::string& candidate : candidates) {
+        if (candidate.empty() || candidate == source)
+            continue;
+        struct stat status {};
+        if (stat(candidate.c_str(), &status) != 0) {
+            if (candidate.front() == '-' || candidate.find('/') == std::string::npos)
+                continue;
+            std::error_code error;
+            if (!fs::is_directory(fs::absolute(candidate, error).parent_path(), error))
+                continue;
+        }
+        if (const std::string conflict = instanceFiles.Conflict(candidate); !conflict.empty())
+            throw JobError(
+                (candidate == word ? "The copy command names '" : "The copy command's word '" + word + "' names '") +
+                candidate + "', which " + conflict + "." + kOutsideTheInstance);
+    }
+}
+
+void CheckCommandWords(const BackupPlan& plan, const InstanceFiles& instanceFiles)
+{
+    const std::vector<std::string>& words = plan.definition.commandWords;
+    for (size_t w = 0; w < words.size(); ++w) {
+        const std::string& word = words[w];
+        // The program is found on PATH unless it is given as a path.
+        if (w == 0 && word.find('/') == std::string::npos)
+            continue;
+        if (word.find("%s") == std::string::npos) {
+            CheckCommandWord(word, word, {}, instanceFiles);
+            continue;
+        }
+        // The file the command is run for is its source, and may be the instance's.
+        for (const PlannedFile& file : plan.files)
+            CheckCommandWord(word, CommandWordFor(word, file.path), file.path, instanceFiles);
+    }
+}
+
+void CheckDestination(const BackupPlan& plan, bool verify, const InstanceFiles& instanceFiles)
 {
     const BackupDefinition& definition = plan.definition;
     const std::string& destination = definition.destination;
@@ -95,11 +181,14 @@ void CheckDestination(const BackupPlan& plan, bool verify)
             throw JobError("The copy command's program '" + definition.commandWords.front() +
                            "' is not found (on PATH, or as a path to a program that may be run). Install it, or "
                            "write the script again with the full path of the program. Nothing was changed.");
+        CheckCommandWords(plan, instanceFiles);
         return;
     }
     if (destination.empty() || destination.front() != '/')
         throw JobError("The destination '" + destination + "' is not an absolute path. Write the script again with " +
                        "the destination's full path. Nothing was changed.");
+    if (const std::string conflict = instanceFiles.Conflict(destination); !conflict.empty())
+        throw JobError("The destination '" + destination + "' " + conflict + "." + kOutsideTheInstance);
     struct stat status {};
     const bool exists = stat(destination.c_str(), &status) == 0;
     if (definition.procedure == CopyProcedure::ToDirectory) {
@@ -119,6 +208,16 @@ void CheckDestination(const BackupPlan& plan, bool verify)
         throw JobError("The tape '" + destination + "' is a pipe, which cannot be read back, so --verify cannot " +
                        "check it. Run without --verify, and check the stream where it arrives. Nothing was changed.");
     if (!exists || S_ISREG(status.st_mode)) {
+        // A file stands in for the tape: written under this name first, which is removed before.
+        const std::string writing = destination + ".part";
+        if (const std::string conflict = instanceFiles.Conflict(writing); !conflict.empty())
+            throw JobError("The tape file '" + destination + "' is written as '" + writing + "' first, and that name " +
+                           conflict + "." + kOutsideTheInstance);
+        if (exists && !HoldsTarStream(destination))
+            throw JobError("The tape file '" + destination +
+                           "' exists and holds no tar stream, so it is no earlier "
+                           "backup, and the run does not replace it. Give a tape device, a new file name or the file "
+                           "of an earlier backup. Nothing was changed.");
         const std::string folder = fs::path(destination).parent_path().string();
         if (access(folder.c_str(), W_OK | X_OK) != 0)
             throw JobError("The tape file '" + destination + "' cannot be written: its folder '" + folder +
@@ -161,9 +260,11 @@ BackupPlan PlanBackup(const BackupDefinition& definition, LumInstance& instance,
     if (definition.tablespaces.empty())
         throw JobError("The script names no tablespace, so there is nothing to back up. Nothing was changed.");
 
+    std::vector<LumInstance::Tablespace> tablespaces = instance.Tablespaces();
+    const InstanceFiles instanceFiles(instance, tablespaces);
     std::map<std::string, LumInstance::Tablespace> known;
     std::vector<std::string> names;
-    for (LumInstance::Tablespace& tablespace : instance.Tablespaces()) {
+    for (LumInstance::Tablespace& tablespace : tablespaces) {
         names.push_back(tablespace.name);
         known.emplace(tablespace.name, std::move(tablespace));
     }
@@ -179,11 +280,12 @@ BackupPlan PlanBackup(const BackupDefinition& definition, LumInstance& instance,
             RunWizardAgain("The script names the tablespace " + name + ", which the instance does not have (it has " +
                            Join(names) + ").");
         if (!seen.insert(name).second)
-            throw JobError("The script names the tablespace " + name + " twice. Write it again with the backup "
+            throw JobError("The script names the tablespace " + name +
+                           " twice. Write it again with the backup "
                            "wizard. Nothing was changed.");
-        const std::vector<std::string> listed(definition.datafiles.begin() + static_cast<long>(next),
-                                              definition.datafiles.begin() +
-                                                  static_cast<long>(next + static_cast<size_t>(definition.fileCounts[t])));
+        const std::vector<std::string> listed(
+            definition.datafiles.begin() + static_cast<long>(next),
+            definition.datafiles.begin() + static_cast<long>(next + static_cast<size_t>(definition.fileCounts[t])));
         next += static_cast<size_t>(definition.fileCounts[t]);
         if (listed != found->second.datafiles)
             RunWizardAgain("The script lists for the tablespace " + name + " the files " + Join(listed) +
@@ -201,7 +303,8 @@ BackupPlan PlanBackup(const BackupDefinition& definition, LumInstance& instance,
                 throw JobError("The datafile '" + path + "' of the tablespace " + name +
                                " is missing or not a regular file. Restore it, or check the instance, before its "
                                "backup. Nothing was changed.");
-            plan.files.push_back({.tablespace = name, .path = path, .size = static_cast<std::uint64_t>(status.st_size), .stored = ""});
+            plan.files.push_back(
+                {.tablespace = name, .path = path, .size = static_cast<std::uint64_t>(status.st_size), .stored = ""});
             plan.totalBytes += static_cast<std::uint64_t>(status.st_size);
         }
     }
@@ -214,7 +317,7 @@ BackupPlan PlanBackup(const BackupDefinition& definition, LumInstance& instance,
                        "script again. Nothing was changed.");
     plan.closesInstance = !definition.databaseUp && state.open;
     NameStoredFiles(plan.files);
-    CheckDestination(plan, verify);
+    CheckDestination(plan, verify, instanceFiles);
     return plan;
 }
 
@@ -224,8 +327,9 @@ std::vector<std::string> DescribePlan(const BackupPlan& plan)
     std::vector<std::string> lines;
     lines.push_back("plan: " + std::to_string(plan.files.size()) + " files, " + Bytes(plan.totalBytes) + ", " +
                     ProcedureName(plan) + " to " +
-                    (definition.procedure == CopyProcedure::UsingCommand ? "the command " + definition.commandWords.front()
-                                                                         : definition.destination));
+                    (definition.procedure == CopyProcedure::UsingCommand
+                         ? "the command " + definition.commandWords.front()
+                         : definition.destination));
     if (!definition.databaseUp)
         lines.push_back(plan.closesInstance ? "plan: the instance is closed for the run and opened again after it"
                                             : "plan: the instance is closed already and stays closed");

@@ -25,14 +25,31 @@ namespace {
 // A script is ten lines; its lists grow with the instance, never to this.
 constexpr std::uint64_t kLargestScript = 64u << 20;
 
+const char* KindOf(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return "a pipe";
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    return S_ISSOCK(mode) ? "a socket" : "a special file";
+}
+
 std::string ReadScript(const std::string& path)
 {
-    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opened without waiting, so that a pipe with no writer or a device is
+    // refused here instead of holding the run; a regular file then reads as usual.
+    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat status {};
     if (!file || fstat(file.Get(), &status) != 0)
         throw JobError::FromErrno("The script '" + path + "' cannot be read");
     if (!S_ISREG(status.st_mode))
-        throw JobError("The script '" + path + "' is not a file. Give the file the backup wizard wrote.");
+        throw JobError("The script '" + path + "' is " + KindOf(status.st_mode) +
+                       ", not a regular file. Give the file the backup wizard wrote. Nothing was changed.");
+    const int flags = fcntl(file.Get(), F_GETFL);
+    if (flags < 0 || fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        throw JobError::FromErrno("The script '" + path + "' cannot be read");
     if (static_cast<std::uint64_t>(status.st_size) > kLargestScript)
         throw JobError("The script '" + path + "' is " + std::to_string(status.st_size) +
                        " bytes long, far more than the wizard writes. Give the file the backup wizard wrote.");
@@ -150,9 +167,13 @@ private:
             if (!problems.empty())
                 return {BackupOutcome::Failed, "failed: the backup in " + where + " is whole, but a state " +
                                                    problems.front(), where, m_log.Path()};
+            // What was copied and verified, which a file that grew since the plan makes more than planned.
+            std::uint64_t copied = 0;
+            for (const ManifestEntry& entry : m_manifest.entries)
+                copied += entry.size;
             return {BackupOutcome::Complete,
-                    "complete: " + std::to_string(m_manifest.entries.size()) + " files, " +
-                        std::to_string(plan.totalBytes) + " bytes, in " + where,
+                    "complete: " + std::to_string(m_manifest.entries.size()) + " files, " + std::to_string(copied) +
+                        " bytes, in " + where,
                     where, m_log.Path()};
         } catch (const std::exception& failure) {
             m_log.Line(std::string("error: ") + failure.what());

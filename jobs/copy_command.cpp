@@ -48,20 +48,6 @@ std::vector<char*> Pointers(std::vector<std::string>& texts)
     return pointers;
 }
 
-std::string Substituted(const std::string& word, const std::string& path)
-{
-    std::string result;
-    for (size_t i = 0; i < word.size(); ++i) {
-        if (word.compare(i, 2, "%s") == 0) {
-            result += path;
-            ++i;
-        } else {
-            result += word[i];
-        }
-    }
-    return result;
-}
-
 class CommandCopy : public CopyProcedureRun {
 public:
     CommandCopy(std::vector<std::string> words, std::string manifestPath, int timeoutSeconds, CopyContext context)
@@ -76,18 +62,20 @@ public:
 
     PendingFile Copy(const PlannedFile& file) override
     {
-        const std::string before = Sha256OfFile(file.path);
+        // The file as the command finds it, which may have grown since the plan.
+        std::uint64_t bytes = 0;
+        const std::string before = Sha256OfFile(file.path, &bytes);
         const int status = Run(file.path);
         if (status != 0 && m_context.cancel.load())
             throw JobCancelled("The run was cancelled while the command ran on '" + file.path + "'.");
         if (status != 0)
             throw JobError("The command " + m_words.front() + " failed on '" + file.path + "' with exit status " +
                            std::to_string(status) + "; its output is in the log.");
-        m_context.progress.OnBytes(file.size);
+        m_context.progress.OnBytes(bytes);
         ManifestEntry entry{.tablespace = file.tablespace,
                             .source = file.path,
                             .stored = "",
-                            .size = file.size,
+                            .size = bytes,
                             .sha256 = before,
                             .time = UtcTime(),
                             .exitStatus = status};
@@ -115,7 +103,7 @@ private:
     {
         std::vector<std::string> argv;
         for (const std::string& word : m_words)
-            argv.push_back(Substituted(word, path));
+            argv.push_back(CommandWordFor(word, path));
         std::vector<std::string> environment = ChildEnvironment();
         int output[2];
         if (pipe2(output, O_CLOEXEC) != 0)
@@ -214,6 +202,20 @@ private:
 };
 
 } // namespace
+
+std::string CommandWordFor(const std::string& word, const std::string& path)
+{
+    std::string result;
+    for (size_t i = 0; i < word.size(); ++i) {
+        if (word.compare(i, 2, "%s") == 0) {
+            result += path;
+            ++i;
+        } else {
+            result += word[i];
+        }
+    }
+    return result;
+}
 
 std::unique_ptr<CopyProcedureRun> MakeCommandCopy(const std::vector<std::string>& words,
                                                   const std::string& manifestPath, int timeoutSeconds,

@@ -66,3 +66,5 @@ std::unique_ptr<CopyProcedureRun> MakeTapeCopy(const std::string& device, bool v
 std::unique_ptr<CopyProcedureRun> MakeCommandCopy(const std::vector<std::string>& words,
                                                   const std::string& manifestPath, int timeoutSeconds,
                                                   CopyContext context);
+// A word of the command as it is run for the file at path: each %s replaced by path.
+std::string CommandWordFor(const std::string& word, const std::string& path);

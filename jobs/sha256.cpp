@@ -48,8 +48,9 @@ std::string Sha256::HexDigest()
     return text;
 }
 
-std::string Sha256OfFile(const std::string& path)
+std::string Sha256OfFile(const std::string& path, std::uint64_t* bytes)
 {
+    std::uint64_t length = 0;
     const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file)
         throw JobError::FromErrno("The file '" + path + "' cannot be read");
@@ -64,7 +65,10 @@ std::string Sha256OfFile(const std::string& path)
         if (got == 0)
             break;
         hash.Update(buffer.data(), static_cast<size_t>(got));
+        length += static_cast<std::uint64_t>(got);
     }
+    if (bytes)
+        *bytes = length;
     return hash.HexDigest();
 }
 

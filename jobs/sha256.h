@@ -3,6 +3,7 @@
 // lower-case hexadecimal text that sha256sum prints.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,7 @@ private:
 };
 
 // Reads the file at path from start to end; raises JobError naming the
-// file and the system's reason when it cannot be read.
-std::string Sha256OfFile(const std::string& path);
+// file and the system's reason when it cannot be read. bytes, when given,
+// gets the length of what was hashed.
+std::string Sha256OfFile(const std::string& path, std::uint64_t* bytes = nullptr);
 std::string Sha256OfBytes(std::string_view bytes);

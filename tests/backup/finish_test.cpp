@@ -275,6 +275,51 @@ TEST_F(FinishTest, ValuesThatTheScriptCannotHoldUnchangedAreRefused)
     }
 }
 
+// A backup written over the files it saves would destroy them; the wizard
+// refuses a destination that is or holds a datafile it has just read.
+TEST_F(FinishTest, ADestinationThatIsOrHoldsAChosenDatafileIsRefused)
+{
+    const std::string folder = demo.instance()->Folder();
+    const std::string users = demo.instance()->Tablespaces().at(1).datafiles.at(0);
+    ASSERT_TRUE(fs::is_regular_file(users));
+    const fs::path elsewhere = scripts / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_symlink(users, elsewhere / "users-link");
+    const std::string usersBytes = ReadFileBytes(users);
+    struct Case {
+        const char* what;
+        int destType;
+        std::string destination;
+        std::string shown; // empty: accepted
+    };
+    const Case cases[] = {
+        {"the datafile as the tape", 0, users, users},
+        {"a link to the datafile", 0, (elsewhere / "users-link").string(), (elsewhere / "users-link").string()},
+        {"another spelling of it", 0, folder + "/datafiles/../datafiles/" + fs::path(users).filename().string(),
+         folder + "/datafiles/../datafiles/" + fs::path(users).filename().string()},
+        {"its folder as the directory", 1, folder + "/datafiles", folder + "/datafiles"},
+        {"a folder above it", 1, folder, folder},
+        {"a command copying onto it", 2, "cp %s " + users, users},
+        {"a command's target after '='", 2, "dd if=%s of=" + users, users},
+        {"a command that only reads it", 2, "cp %s " + elsewhere.string(), ""},
+        {"a directory elsewhere", 1, elsewhere.string(), ""},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        desktop.ClearTranscript();
+        WizardChoices choices = Choices({"USERS"}, "over" + std::to_string(++run) + ".bdf");
+        choices.destType = c.destType;
+        choices.destination = c.destination;
+        OpenFreshWizard();
+        WalkToLastPage(choices);
+        EXPECT_EQ(Finish(), c.shown.empty());
+        EXPECT_EQ(MessagesShown(), (Names{c.shown.empty() ? Message(6000) : Message(3010, c.shown)}));
+        EXPECT_EQ(fs::exists(*choices.script), c.shown.empty());
+        EXPECT_TRUE(ReadFileBytes(users) == usersBytes) << "the datafile changed";
+    }
+}
+
 TEST_F(FinishTest, AValueIsCheckedOnceTheDestinationIsSetAndBeforeTheScriptName)
 {
     SetDatafiles("USERS", {"/data/{users.dbf"});

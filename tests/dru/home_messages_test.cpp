@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Shipped{"QRB", 1003, false}, Shipped{"QRB", 1004, false}, Shipped{"QRB", 2000, true}, Shipped{"QRB", 2001, true},
                     Shipped{"QRB", 3000, false}, Shipped{"QRB", 3002, false}, Shipped{"QRB", 3003, false},
                     Shipped{"QRB", 3004, false}, Shipped{"QRB", 3005, false}, Shipped{"QRB", 3006, false},
-                    Shipped{"QRB", 3007, false}, Shipped{"QRB", 3008, false}, Shipped{"QRB", 3009, true},
+                    Shipped{"QRB", 3007, false}, Shipped{"QRB", 3008, false}, Shipped{"QRB", 3009, true}, Shipped{"QRB", 3010, true},
                     Shipped{"QRB", 6000, false}, Shipped{"QRB", 6001, false}, Shipped{"QRB", 6002, false},
                     Shipped{"QRB", 6003, true}));
 

@@ -59,6 +59,32 @@ TEST_F(ConsoleRunTest, WriteAndRunInOneGoThenVerifyLater)
     EXPECT_EQ(Console({"verify-backup", folder, "--tape", "/dev/null"}), 1);
 }
 
+// Backing up TOOLS onto SYSTEM's datafile or the dictionary, as a person may
+// type it: refused before anything changes, and the instance opens as before.
+TEST_F(ConsoleRunTest, ABackupOntoAFileOfTheInstanceIsRefused)
+{
+    const std::string system = InstanceFolder() + "/datafiles/system01.dbf";
+    const std::string dictionary = InstanceFolder() + "/dictionary.db";
+    const std::string systemBytes = ReadFileBytes(system);
+    const std::string script = (Work() / "tools.bdf").string();
+    const std::vector<std::vector<std::string>> destinations = {
+        {"--tape", system}, {"--tape", dictionary}, {"--command", "cp %s " + system}};
+    for (const std::vector<std::string>& destination : destinations) {
+        SCOPED_TRACE(destination.back());
+        std::vector<std::string> args = {"backup", "--mode", "up-online", "--tablespace", "TOOLS"};
+        args.insert(args.end(), destination.begin(), destination.end());
+        args.insert(args.end(), {"--script", script, "--replace", "yes", "--run"});
+        EXPECT_EQ(Console(args), 1) << Said();
+        EXPECT_TRUE(Contains(Said(), "result: refused: ")) << Said();
+        EXPECT_TRUE(Contains(Said(), " is the datafile '" + system + "' of the tablespace SYSTEM") ||
+                    Contains(Said(), " is the instance's dictionary '" + dictionary + "'"))
+            << Said();
+        EXPECT_FALSE(Contains(Said(), "complete")) << Said();
+        EXPECT_TRUE(ReadFileBytes(system) == systemBytes) << "the datafile changed";
+        EXPECT_EQ(States(), AllOnline());
+    }
+}
+
 } // namespace
 
 namespace {

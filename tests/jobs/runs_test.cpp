@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "jobs/verify_backup.h"
 #include "lumsql/luminstance.h"
@@ -245,6 +246,38 @@ TEST_F(RunTest, VerifyingReadsNothingOutsideTheRunFolder)
     const VerifyReport linked = VerifyRunFolder(result.folder);
     EXPECT_FALSE(linked.ok);
     EXPECT_NE(linked.problem.find("missing"), std::string::npos) << linked.problem;
+}
+
+// A datafile that grows after the plan and before its turn is copied as it
+// then is, and the result and the log count what was copied, not what was planned.
+TEST_F(RunTest, TheResultCountsWhatWasCopiedOfAFileThatGrewBeforeItsTurn)
+{
+    const std::string copies = (Work() / "copies").string();
+    fs::create_directories(copies);
+    for (const CopyProcedure procedure :
+         {CopyProcedure::ToDirectory, CopyProcedure::ToTape, CopyProcedure::UsingCommand}) {
+        const std::string where = procedure == CopyProcedure::ToDirectory ? Work().str()
+                                  : procedure == CopyProcedure::ToTape    ? (Work() / "grown.tar").string()
+                                                                          : "cp %s " + copies;
+        SCOPED_TRACE(where);
+        const BackupDefinition definition = Definition("online", {"USERS", "INDX"}, procedure, where);
+        const std::string grows = definition.datafiles[1];
+        RecordingProgress progress;
+        progress.onFileStart = [&](size_t index, const std::string&) {
+            if (index == 0)
+                std::ofstream(grows, std::ios::app | std::ios::binary) << std::string(5000, 'g');
+        };
+        const BackupResult result = Run(definition, progress, /*verify=*/true);
+        ASSERT_EQ(result.outcome, BackupOutcome::Complete) << result.text;
+        std::uintmax_t copied = 0;
+        for (const std::string& datafile : definition.datafiles)
+            copied += fs::file_size(datafile);
+        ASSERT_GT(copied, 4 * kDatafileBytes);
+        EXPECT_TRUE(Contains(result.text, "complete: 4 files, " + std::to_string(copied) + " bytes")) << result.text;
+        const std::string log = ReadFileBytes(result.log);
+        EXPECT_TRUE(Contains(log, "result: complete: 4 files, " + std::to_string(copied) + " bytes")) << log;
+        EXPECT_TRUE(Contains(log, " INDX " + grows + " " + std::to_string(fs::file_size(grows)) + " B sha256")) << log;
+    }
 }
 
 } // namespace
