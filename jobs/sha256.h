@@ -27,4 +27,6 @@ private:
 // Reads the file at path from start to end; raises JobError naming the
 // file and the system's reason when it cannot be read.
 std::string Sha256OfFile(const std::string& path);
+// The same for a file already open (at its start), path only for the message.
+std::string Sha256OfOpenFile(int fd, const std::string& path);
 std::string Sha256OfBytes(std::string_view bytes);
