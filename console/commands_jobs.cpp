@@ -92,6 +92,13 @@ int Console::VerifyBackup(CommandArguments& args)
     const VerifyReport report = tape ? VerifyTapeStream(*tape) : VerifyRunFolder(*folder);
     for (const std::string& line : report.lines)
         m_out << line << '\n';
+    if (report.filesOnly) {
+        // Its files agree, but the manifest itself cannot be checked: told apart from a whole backup by status too.
+        m_out << "The backup's files verify: " << report.files << " files, " << report.bytes
+              << " bytes match its manifest. Its manifest was written by an older runner without its own digest, "
+                 "so a change to the manifest itself cannot be told.\n";
+        return 3;
+    }
     if (!report.ok)
         return Fail("The backup does not verify: " + report.problem);
     m_out << "The backup verifies: " << report.files << " files, " << report.bytes << " bytes match its manifest.\n";

@@ -46,9 +46,7 @@ void NameStoredFiles(std::vector<PlannedFile>& files)
 {
     std::set<std::string> taken;
     for (PlannedFile& file : files) {
-        std::string folder = SafeComponent(file.tablespace);
-        if (folder == "MANIFEST" || folder == "SHA256SUMS" || folder.starts_with("MANIFEST."))
-            folder = "_" + folder;
+        const std::string folder = TablespaceFolder(file.tablespace);
         std::string name = SafeComponent(fs::path(file.path).filename().string());
         if (name.ends_with(".part"))
             name += "_";

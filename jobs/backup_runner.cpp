@@ -116,7 +116,7 @@ public:
 
         const std::unique_ptr<CopyProcedureRun> procedure = MakeProcedure(plan);
         procedure->Begin();
-        m_manifest = {instance->Name(), ProcedureName(plan), {}};
+        m_manifest = {instance->Name(), ProcedureName(plan), ManifestMode(definition), definition.tablespaces, {}};
         return CopyAll(plan, *procedure);
     }
 

@@ -50,14 +50,19 @@ std::string Sha256::HexDigest()
 
 std::string Sha256OfFile(const std::string& path, std::uint64_t* bytes)
 {
-    std::uint64_t length = 0;
     const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file)
         throw JobError::FromErrno("The file '" + path + "' cannot be read");
+    return Sha256OfOpenFile(file.Get(), path, bytes);
+}
+
+std::string Sha256OfOpenFile(int fd, const std::string& path, std::uint64_t* bytes)
+{
+    std::uint64_t length = 0;
     Sha256 hash;
     std::vector<char> buffer(kCopyChunk);
     for (;;) {
-        const ssize_t got = read(file.Get(), buffer.data(), buffer.size());
+        const ssize_t got = read(fd, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)

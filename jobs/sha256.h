@@ -29,4 +29,6 @@ private:
 // file and the system's reason when it cannot be read. bytes, when given,
 // gets the length of what was hashed.
 std::string Sha256OfFile(const std::string& path, std::uint64_t* bytes = nullptr);
+// The same for a file already open (at its start), path only for the message.
+std::string Sha256OfOpenFile(int fd, const std::string& path, std::uint64_t* bytes = nullptr);
 std::string Sha256OfBytes(std::string_view bytes);

@@ -10,6 +10,8 @@ constexpr lazylib::Library kArchive{"libarchive.so.13", "libarchive13"};
 }
 
 SORV_LAZY_FUNCTION(kArchive, void, archive_entry_free, (struct archive_entry * e), (e))
+SORV_LAZY_FUNCTION(kArchive, __LA_MODE_T, archive_entry_filetype, (struct archive_entry * e), (e))
+SORV_LAZY_FUNCTION(kArchive, const char*, archive_entry_hardlink, (struct archive_entry * e), (e))
 SORV_LAZY_FUNCTION(kArchive, struct archive_entry*, archive_entry_new, (void), ())
 SORV_LAZY_FUNCTION(kArchive, const char*, archive_entry_pathname, (struct archive_entry * e), (e))
 SORV_LAZY_FUNCTION(kArchive, void, archive_entry_set_filetype, (struct archive_entry * e, unsigned int t), (e, t))
@@ -17,6 +19,7 @@ SORV_LAZY_FUNCTION(kArchive, void, archive_entry_set_mtime, (struct archive_entr
 SORV_LAZY_FUNCTION(kArchive, void, archive_entry_set_pathname, (struct archive_entry * e, const char* p), (e, p))
 SORV_LAZY_FUNCTION(kArchive, void, archive_entry_set_perm, (struct archive_entry * e, __LA_MODE_T m), (e, m))
 SORV_LAZY_FUNCTION(kArchive, void, archive_entry_set_size, (struct archive_entry * e, la_int64_t s), (e, s))
+SORV_LAZY_FUNCTION(kArchive, const char*, archive_entry_symlink, (struct archive_entry * e), (e))
 SORV_LAZY_FUNCTION(kArchive, const char*, archive_error_string, (struct archive * a), (a))
 SORV_LAZY_FUNCTION(kArchive, la_ssize_t, archive_read_data, (struct archive * a, void* b, size_t n), (a, b, n))
 SORV_LAZY_FUNCTION(kArchive, int, archive_read_free, (struct archive * a), (a))

@@ -44,10 +44,23 @@ TEST_F(ConsoleRunTest, WriteAndRunInOneGoThenVerifyLater)
     EXPECT_EQ(Console({"verify-backup", folder}), 0) << Said();
     EXPECT_TRUE(Contains(Said(), "The backup verifies: 1 files, " + std::to_string(kDatafileBytes) + " bytes"));
 
-    // A copy that changed afterwards is found, file by file.
+    // An earlier runner's manifest: the files verify, but the status tells it from a whole backup.
+    const fs::path manifest = fs::path(folder) / "MANIFEST";
+    const std::string written = ReadFileBytes(manifest);
+    WriteFileBytes(manifest, AsAnOlderRunnerWroteIt(written));
+    EXPECT_EQ(Console({"verify-backup", folder}), 3) << Said();
+    EXPECT_TRUE(Contains(Said(), "The backup's files verify: 1 files")) << Said();
+    EXPECT_TRUE(Contains(Said(), "written by an older runner without its own digest")) << Said();
+    WriteFileBytes(manifest, written);
+
+    // A copy that changed afterwards is found, and each other thing that disagrees with it.
     WriteFileBytes(fs::path(folder) / "USERS" / "users01.dbf", "damaged");
+    WriteFileBytes(fs::path(folder) / "USERS" / "users02.dbf", "planted");
     EXPECT_EQ(Console({"verify-backup", folder}), 1);
+    EXPECT_TRUE(Contains(Said(), "does not verify: 2 things disagree:")) << Said();
     EXPECT_TRUE(Contains(Said(), "'USERS/users01.dbf' in the folder " + folder + " differs from the manifest"))
+        << Said();
+    EXPECT_TRUE(Contains(Said(), "'USERS/users02.dbf' is in the folder " + folder + " but not in its manifest"))
         << Said();
 
     EXPECT_EQ(Console({"run-backup", "--script", script, "--dry-run"}), 0) << Said();

@@ -44,7 +44,10 @@ protected:
         const fs::path partial =
             fs::is_directory(result.folder) ? fs::path(result.folder) / "MANIFEST.partial" : fs::path(result.folder);
         ASSERT_TRUE(fs::exists(partial)) << partial;
-        EXPECT_EQ(ParseManifest(ReadFileBytes(partial)).entries.size(), verified);
+        // Written as the whole one is, with its digest and the run's tablespaces, for a later look.
+        const Manifest partialManifest = ParseManifest(ReadFileBytes(partial));
+        EXPECT_EQ(partialManifest.entries.size(), verified);
+        EXPECT_FALSE(partialManifest.tablespaces.empty());
         if (fs::is_directory(result.folder)) {
             EXPECT_TRUE(result.folder.ends_with(".incomplete")) << result.folder;
             EXPECT_FALSE(VerifyRunFolder(result.folder).ok);

@@ -162,6 +162,20 @@ std::string Joined(const std::vector<std::string>& lines)
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+std::string AsAnOlderRunnerWroteIt(const std::string& manifest)
+{
+    std::string older = "SORV backup manifest 1\n";
+    for (size_t start = manifest.find('\n') + 1; start < manifest.size();) {
+        const size_t end = manifest.find('\n', start) + 1;
+        const std::string line = manifest.substr(start, end - start);
+        if (!line.starts_with("mode\t") && !line.starts_with("tablespace\t") && !line.starts_with("files\t") &&
+            !line.starts_with("digest\t"))
+            older += line;
+        start = end;
+    }
+    return older;
+}
+
 int Shell(const std::string& command)
 {
     const int status = std::system(command.c_str());

@@ -92,5 +92,8 @@ int ExitOf(pid_t child);
 
 std::string Joined(const std::vector<std::string>& lines);
 bool Contains(const std::string& text, const std::string& part);
+// The manifest as an earlier runner wrote it: version 1, with no mode,
+// tablespaces, count or digest.
+std::string AsAnOlderRunnerWroteIt(const std::string& manifest);
 // Runs a shell command line (for the tools a person checks with); its exit status.
 int Shell(const std::string& command);

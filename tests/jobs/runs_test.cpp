@@ -245,7 +245,7 @@ TEST_F(RunTest, VerifyingReadsNothingOutsideTheRunFolder)
     fs::create_symlink(copy, fs::path(result.folder) / stored);
     const VerifyReport linked = VerifyRunFolder(result.folder);
     EXPECT_FALSE(linked.ok);
-    EXPECT_NE(linked.problem.find("missing"), std::string::npos) << linked.problem;
+    EXPECT_NE(linked.problem.find("is a link to"), std::string::npos) << linked.problem;
 }
 
 // A datafile that grows after the plan and before its turn is copied as it
