@@ -17,7 +17,7 @@ BackupLock::BackupLock(const std::string& instanceFolder)
             continue;
         if (errno == EWOULDBLOCK)
             throw BackupLockHeld("Another backup of this instance is running (it holds '" + path +
-                           "'). Wait until it has finished, then run this one again. Nothing was changed.");
+                                 "'). Wait until it has finished, then run this one again. Nothing was changed.");
         throw JobError::FromErrno("The lock file '" + path + "' cannot be locked");
     }
 }

@@ -23,19 +23,16 @@ void RunKey(CoMazSes& session, const std::string& key, const std::vector<std::st
     }
 }
 
-bool ProcessIsGone(long long process)
-{
-    return kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH;
-}
-
 std::string Pid() { return std::to_string(getpid()); }
 
 } // namespace
 
+bool RunProcessIsGone(long long process) { return kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH; }
+
 std::string LeftByRun(long long process)
 {
     return "the backup run of process " + std::to_string(process) +
-           (ProcessIsGone(process) ? ", which is gone" : ", which no longer holds the lock");
+           (RunProcessIsGone(process) ? ", which is gone" : ", which no longer holds the lock");
 }
 
 BackupStates::BackupStates(CoMazSes& session, BackupLog& log) : m_session(session), m_log(log) {}
@@ -123,8 +120,8 @@ size_t BackupStates::RecoverLeftStates(CoMazSes& session, BackupLog& log, const 
         const bool offline = tablespace.status == "OFFLINE";
         RunKey(session, offline ? "BringTablespaceOnline" : "EndTablespaceBackup", {tablespace.name});
         log.State("recovered: the tablespace " + tablespace.name + " was left " + (offline ? "offline" : "in backup") +
-                 " by " + LeftByRun(tablespace.statusProcess) + "; " +
-                 (offline ? "brought it online" : "ended its backup"));
+                  " by " + LeftByRun(tablespace.statusProcess) + "; " +
+                  (offline ? "brought it online" : "ended its backup"));
         ++putBack;
     }
     return putBack;

@@ -23,6 +23,8 @@ struct LeftStateFilter {
 // "the backup run of process N, which is gone" (or ", which no longer holds
 // the lock"): who left a state behind, as the log says it.
 std::string LeftByRun(long long process);
+// Whether no process of that number runs any more.
+bool RunProcessIsGone(long long process);
 
 class BackupStates {
 public:

@@ -107,3 +107,19 @@ EndBackupReport EndLeftBackup(CoMazSes& session, const std::vector<std::string>&
     }
     return report;
 }
+
+bool LeftByGoneRun(const LumInstance::Tablespace& tablespace)
+{
+    return tablespace.status != "ONLINE" && tablespace.statusProcess > 0 && RunProcessIsGone(tablespace.statusProcess);
+}
+
+std::string DescribeTablespaceState(const LumInstance::Tablespace& tablespace)
+{
+    if (tablespace.status == "ONLINE")
+        return {};
+    const std::string held = tablespace.status == "OFFLINE" ? "offline" : "in backup";
+    if (tablespace.statusProcess <= 0)
+        return held + ", set by hand";
+    return LeftByGoneRun(tablespace) ? held + ", left by a backup run that is gone"
+                                     : held + ", set by a backup run that is running";
+}

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "lumsql/luminstance.h"
+
 class CoMazSes;
 
 struct EndBackupReport {
@@ -20,3 +22,10 @@ struct EndBackupReport {
 // With tablespaces named, only their states are put back (the instance's
 // stays); a name the instance does not have is refused before anything changes.
 EndBackupReport EndLeftBackup(CoMazSes& session, const std::vector<std::string>& tablespaces);
+
+// Whether end-backup has the tablespace's state to put back: it is offline
+// or in backup, marked by a run whose process is gone.
+bool LeftByGoneRun(const LumInstance::Tablespace& tablespace);
+// "offline, left by a backup run that is gone", "in backup, set by a backup
+// run that is running", "offline, set by hand"; empty for one online.
+std::string DescribeTablespaceState(const LumInstance::Tablespace& tablespace);

@@ -50,9 +50,9 @@ protected:
     // A command that takes its time on the first file.
     std::string SlowScript()
     {
-        return WriteScript(Definition("online", {"USERS", "TOOLS"}, CopyProcedure::UsingCommand,
-                                      "sh -c {sleep 30} sh %s"),
-                           "slow.bdf");
+        return WriteScript(
+            Definition("online", {"USERS", "TOOLS"}, CopyProcedure::UsingCommand, "sh -c {sleep 30} sh %s"),
+            "slow.bdf");
     }
 
     // Kills the runner outright once its command runs, and the command it left behind.
