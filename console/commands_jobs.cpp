@@ -1,5 +1,6 @@
 // The console's backup runner commands: run-backup runs a written script,
-// verify-backup checks a stored backup again later.
+// verify-backup checks a stored backup again later, end-backup puts back
+// what a killed run left.
 
 #include <signal.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include "console/backup_progress_printer.h"
 #include "console/console.h"
 #include "jobs/backup_runner.h"
+#include "jobs/end_backup.h"
 #include "jobs/verify_backup.h"
 
 namespace {
@@ -102,5 +104,18 @@ int Console::VerifyBackup(CommandArguments& args)
     if (!report.ok)
         return Fail("The backup does not verify: " + report.problem);
     m_out << "The backup verifies: " << report.files << " files, " << report.bytes << " bytes match its manifest.\n";
+    return 0;
+}
+
+int Console::EndBackup(CommandArguments& args)
+{
+    const std::vector<std::string> tablespaces = args.Values("tablespace");
+    if (const int bad = CheckArguments(args))
+        return bad;
+    const EndBackupReport report = EndLeftBackup(Session(), tablespaces);
+    for (const std::string& line : report.lines)
+        m_out << line << '\n';
+    if (!report.ok)
+        return Fail(report.problem);
     return 0;
 }

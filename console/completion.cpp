@@ -131,8 +131,12 @@ int Console::Complete(const std::vector<std::string>& words)
                         for (const LumInstance::LogGroup& group : opened->LogGroups())
                             offer(std::to_string(group.number));
                     } else {
-                        for (const LumInstance::Tablespace& tablespace : opened->Tablespaces())
-                            offer(tablespace.name);
+                        // end-backup has something to do only on a tablespace that is not online.
+                        const bool held = typed[next] == "end-backup";
+                        for (const LumInstance::Tablespace& tablespace : opened->Tablespaces()) {
+                            if (!held || tablespace.status != "ONLINE")
+                                offer(tablespace.name);
+                        }
                     }
                 }
             } catch (...) {

@@ -59,6 +59,10 @@ const std::map<std::string, Console::Command>& Console::Commands()
         {"verify-backup",
          {nullptr, "verify-backup FOLDER | --tape DEVICE",
           "checks a backup run folder or tape stream against its manifest"}},
+        {"end-backup",
+         {nullptr, "end-backup [--tablespace NAME ...]",
+          "puts back the states a killed backup run left (a tablespace offline or in backup, the instance closed); "
+          "a state set by hand stays"}},
         {"play",
          {nullptr, "play FILE [--desktop headless|gui] [--instance FOLDER] [--transcript OUT]",
           "plays a scenario of the console's windows and prints its transcript (docs/scenarios.md)"}},

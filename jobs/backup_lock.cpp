@@ -16,8 +16,8 @@ BackupLock::BackupLock(const std::string& instanceFolder)
         if (errno == EINTR)
             continue;
         if (errno == EWOULDBLOCK)
-            throw JobError("Another backup of this instance is running (it holds '" + path +
-                           "'). Wait until it has finished, then run this one again. Nothing was changed.");
+            throw BackupLockHeld("Another backup of this instance is running (it holds '" + path +
+                                 "'). Wait until it has finished, then run this one again. Nothing was changed.");
         throw JobError::FromErrno("The lock file '" + path + "' cannot be locked");
     }
 }

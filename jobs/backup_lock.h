@@ -8,9 +8,16 @@
 
 #include "jobs/joberror.h"
 
+// Raised when another run holds the lock: a run that is alive now.
+class BackupLockHeld : public JobError {
+public:
+    using JobError::JobError;
+};
+
 class BackupLock {
 public:
-    // Raises JobError when another run holds the lock or the file cannot be made.
+    // Raises BackupLockHeld when another run holds the lock, JobError when
+    // the file cannot be made or locked.
     explicit BackupLock(const std::string& instanceFolder);
 
 private:

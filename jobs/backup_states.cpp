@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "lumsql/comazses.h"
@@ -22,19 +23,16 @@ void RunKey(CoMazSes& session, const std::string& key, const std::vector<std::st
     }
 }
 
-bool ProcessIsGone(long long process)
-{
-    return kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH;
-}
-
 std::string Pid() { return std::to_string(getpid()); }
 
 } // namespace
 
+bool RunProcessIsGone(long long process) { return kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH; }
+
 std::string LeftByRun(long long process)
 {
     return "the backup run of process " + std::to_string(process) +
-           (ProcessIsGone(process) ? ", which is gone" : ", which no longer holds the lock");
+           (RunProcessIsGone(process) ? ", which is gone" : ", which no longer holds the lock");
 }
 
 BackupStates::BackupStates(CoMazSes& session, BackupLog& log) : m_session(session), m_log(log) {}
@@ -97,25 +95,34 @@ std::vector<std::string> BackupStates::PutBackAll()
     return problems;
 }
 
-void BackupStates::RecoverLeftStates(CoMazSes& session, BackupLog& log)
+bool LeftStateFilter::Takes(const std::string& tablespace) const
+{
+    return tablespaces.empty() || std::find(tablespaces.begin(), tablespaces.end(), tablespace) != tablespaces.end();
+}
+
+size_t BackupStates::RecoverLeftStates(CoMazSes& session, BackupLog& log, const LeftStateFilter& filter)
 {
     // The caller holds the lock, and every run holds it while its states are
     // set: a state marked with another process is left over, whether that
     // process is gone or its number was given to another program since.
     // A state set by hand (no process) is the person's, and stays.
     LumInstance& instance = session.Instance();
+    size_t putBack = 0;
     const LumInstance::State state = instance.CurrentState();
-    if (!state.open && state.process > 0) {
+    if (!state.open && state.process > 0 && filter.TakesInstance()) {
         RunKey(session, "OpenInstance", {});
         log.State("recovered: the instance was left closed by " + LeftByRun(state.process) + "; opened it again");
+        ++putBack;
     }
     for (const LumInstance::Tablespace& tablespace : instance.Tablespaces()) {
-        if (tablespace.status == "ONLINE" || tablespace.statusProcess <= 0)
+        if (tablespace.status == "ONLINE" || tablespace.statusProcess <= 0 || !filter.Takes(tablespace.name))
             continue;
         const bool offline = tablespace.status == "OFFLINE";
         RunKey(session, offline ? "BringTablespaceOnline" : "EndTablespaceBackup", {tablespace.name});
         log.State("recovered: the tablespace " + tablespace.name + " was left " + (offline ? "offline" : "in backup") +
-                 " by " + LeftByRun(tablespace.statusProcess) + "; " +
-                 (offline ? "brought it online" : "ended its backup"));
+                  " by " + LeftByRun(tablespace.statusProcess) + "; " +
+                  (offline ? "brought it online" : "ended its backup"));
+        ++putBack;
     }
+    return putBack;
 }

@@ -12,9 +12,19 @@
 
 class CoMazSes;
 
+// Which of the states a killed run left are put back: every one, or only
+// those of the tablespaces named (the instance's own state then stays).
+struct LeftStateFilter {
+    std::vector<std::string> tablespaces; // empty: every state a run left
+    bool TakesInstance() const { return tablespaces.empty(); }
+    bool Takes(const std::string& tablespace) const;
+};
+
 // "the backup run of process N, which is gone" (or ", which no longer holds
 // the lock"): who left a state behind, as the log says it.
 std::string LeftByRun(long long process);
+// Whether no process of that number runs any more.
+bool RunProcessIsGone(long long process);
 
 class BackupStates {
 public:
@@ -34,9 +44,10 @@ public:
     // The texts of what could not be put back, with what to do.
     std::vector<std::string> PutBackAll();
 
-    // With the lock held: puts back the states a killed run left behind,
-    // logging each; raises JobError when the instance refuses.
-    static void RecoverLeftStates(CoMazSes& session, BackupLog& log);
+    // With the lock held: puts back the states a killed run left behind
+    // that the filter takes, logging each; how many it put back. Raises
+    // JobError when the instance refuses (what was put back before stays so).
+    static size_t RecoverLeftStates(CoMazSes& session, BackupLog& log, const LeftStateFilter& filter = {});
 
 private:
     struct Undo {

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -117,13 +118,15 @@ public:
         RenameNoReplace(m_folder, m_final);
         try {
             SyncFolder(m_destination);
-        } catch (const JobError&) {
+        } catch (const JobError& unsynced) {
             // The whole name is not known to be on the disk, so the run has
             // failed: its folder goes back to the name of an unfinished run
             // rather than stay marked whole beside a failed result.
-            if (renameat2(AT_FDCWD, m_final.c_str(), AT_FDCWD, m_folder.c_str(), RENAME_NOREPLACE) != 0)
-                m_folder = m_final;
-            throw;
+            if (renameat2(AT_FDCWD, m_final.c_str(), AT_FDCWD, m_folder.c_str(), RENAME_NOREPLACE) == 0)
+                throw;
+            const int kept = errno;
+            m_folder = m_final;
+            throw JobError(std::string(unsynced.what()) + ". " + MarkNotWhole(kept));
         }
         return m_final;
     }
@@ -133,17 +136,41 @@ public:
         std::error_code error;
         if (m_folder.empty() || !fs::is_directory(m_folder, error))
             return {};
-        WritePartialManifest(m_folder + "/MANIFEST.partial", verified, m_context.log);
+        if (!m_markedPartial)
+            WritePartialManifest(m_folder + "/MANIFEST.partial", verified, m_context.log);
         return m_folder;
     }
 
 private:
+    // The folder keeps its whole name (renaming it back failed with kept):
+    // its manifest becomes MANIFEST.partial, so that nothing takes it for a
+    // backup. What to tell, of the state it is left in.
+    std::string MarkNotWhole(int kept)
+    {
+        std::string text = "Its run folder could not be renamed back to '" + m_final + kIncomplete + "' either (" +
+                           std::strerror(kept) + "), so it keeps the name '" + m_final + "'";
+        try {
+            RenameNoReplace(m_final + "/MANIFEST", m_final + "/MANIFEST.partial");
+            m_markedPartial = true;
+            // Best kept in step, but MANIFEST.partial alone already makes it no backup.
+            renameat2(AT_FDCWD, (m_final + "/SHA256SUMS").c_str(), AT_FDCWD, (m_final + "/SHA256SUMS.partial").c_str(),
+                      RENAME_NOREPLACE);
+            return text + ", but its manifest is now MANIFEST.partial: it is not a backup, and verify-backup "
+                          "refuses it. Remove it, and run the backup again.";
+        } catch (const JobError& unmarked) {
+            return text + ", and its manifest could not be marked partial either (" + unmarked.what() +
+                   "): it looks whole but is not a backup. Remove the folder '" + m_final +
+                   "' by hand, and run the backup again.";
+        }
+    }
+
     std::string m_destination;
     std::string m_runName;
     CopyContext m_context;
     std::string m_folder; // while incomplete
     std::string m_final;
     std::set<std::string> m_subfolders;
+    bool m_markedPartial = false; // MANIFEST.partial stands in the folder already
 };
 
 } // namespace

@@ -35,9 +35,9 @@ KelResult SorvRedoLogMember::Init(const DruString& name, CoMazSes* session, unsi
 
 KelResult SorvRedoLogMember::Reinit(unsigned flags)
 {
-    // The framework's own SetName: no refresh before the load.
+    // The name the instance has, without a refresh before the load.
     if (m_savedName != GetName())
-        KelObject::SetName(m_savedName);
+        RestoreName(m_savedName);
     KelResult result = KelSessObject::Reinit(flags);
     if (result.Failed())
         return result;
@@ -163,6 +163,13 @@ int SorvRedoLogMember::GetLogGroupSelected() { return m_logGroupSelected; }
 
 KelResult SorvRedoLogMember::SetName(const DruString& name)
 {
+    // Back to the name the instance has is no new name: the page hands it
+    // back as it shows it, whatever an older console let into it.
+    if (!IsCreating() && IsInitialized() && name == m_savedName) {
+        RestoreName(name);
+        RefreshModified();
+        return KelResult::SUCCESS();
+    }
     KelResult result = KelObject::SetName(name);
     if (!result.Failed())
         RefreshModified();

@@ -19,6 +19,7 @@
 
 #include "backup/sorvtablespace.h"
 #include "backup/sorvtswids.h"
+#include "jobs/end_backup.h"
 #include "kel/kelpropertysheet.h"
 #include "redolog/sorvrg.h"
 #include "redolog/sorvrm.h"
@@ -40,6 +41,7 @@ enum : int {
     kRefresh,
     kOpenFolder,
     kRunScript,
+    kEndBackup,
 };
 
 } // namespace
@@ -116,6 +118,7 @@ NavigatorFrame::NavigatorFrame(WxDesktop& desktop)
         menu.AppendSeparator();
         menu.Append(kBackUp, "&Back up tablespaces...");
         menu.Append(kRunScript, "R&un backup script...");
+        menu.Append(kEndBackup, "&End backup");
         menu.AppendSeparator();
         menu.Append(kRefresh, "&Refresh");
         const std::vector<Node> nodes = Selection();
@@ -127,6 +130,7 @@ NavigatorFrame::NavigatorFrame(WxDesktop& desktop)
         menu.Enable(kDrop, one && (kind == NodeKind::Group || kind == NodeKind::Member));
         menu.Enable(kBackUp, m_session != nullptr);
         menu.Enable(kRunScript, m_session != nullptr);
+        menu.Enable(kEndBackup, !TablespacesToEndBackup().empty());
         PopupMenu(&menu);
     });
 
@@ -144,6 +148,8 @@ NavigatorFrame::NavigatorFrame(WxDesktop& desktop)
         wxEVT_MENU, [this](wxCommandEvent&) { BackUp(); }, kBackUp);
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { Run([this] { RunBackupScript(); }); }, kRunScript);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { EndBackup(); }, kEndBackup);
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { Run([this] { Reload(); }); }, kRefresh);
     Bind(
@@ -193,6 +199,7 @@ void NavigatorFrame::BuildMenus()
     object->AppendSeparator();
     object->Append(kBackUp, "&Back up tablespaces...\tCtrl+B");
     object->Append(kRunScript, "R&un backup script...\tCtrl+R");
+    object->Append(kEndBackup, "&End backup");
 
     auto* view = new wxMenu;
     view->Append(kRefresh, "&Refresh\tF5");
@@ -381,9 +388,10 @@ void NavigatorFrame::FillTablespaces(const wxTreeItemId& folder)
     data->filled = true;
     for (size_t i = 0; i < m_tablespaces.size(); ++i) {
         const LumInstance::Tablespace& tablespace = m_tablespaces[i];
-        const wxTreeItemId item =
-            m_tree->AppendItem(folder, ToWx(CString(tablespace.name)), -1, -1,
-                               new NodeData({NodeKind::Tablespace, tablespace.name}, static_cast<int>(i)));
+        const std::string state = DescribeTablespaceState(tablespace);
+        const wxTreeItemId item = m_tree->AppendItem(
+            folder, ToWx(CString(state.empty() ? tablespace.name : tablespace.name + "  (" + state + ")")), -1, -1,
+            new NodeData({NodeKind::Tablespace, tablespace.name}, static_cast<int>(i)));
         m_tree->SetItemHasChildren(item, !tablespace.datafiles.empty());
     }
 }
@@ -496,7 +504,9 @@ void NavigatorFrame::ShowDetails()
                 continue;
             if (node.kind == NodeKind::Datafile)
                 text += "Datafile " + node.key + "\n";
-            text += "Tablespace " + tablespace.name + "\nDatafiles:\n";
+            const std::string state = DescribeTablespaceState(tablespace);
+            text +=
+                "Tablespace " + tablespace.name + "\nStatus: " + (state.empty() ? "online" : state) + "\nDatafiles:\n";
             for (const std::string& file : files)
                 text += "  " + file + "\n";
             break;
@@ -538,12 +548,28 @@ void NavigatorFrame::UpdateCommands()
         {kBackUp, m_session != nullptr},
         {kRefresh, m_session != nullptr},
         {kRunScript, m_session != nullptr},
+        {kEndBackup, !TablespacesToEndBackup().empty()},
     };
     for (const auto& [id, enabled] : states) {
         GetMenuBar()->Enable(id, enabled);
         if (GetToolBar() && GetToolBar()->FindById(id))
             GetToolBar()->EnableTool(id, enabled);
     }
+}
+
+std::vector<std::string> NavigatorFrame::TablespacesToEndBackup() const
+{
+    std::vector<std::string> names;
+    if (!m_session)
+        return names;
+    for (const Node& node : Selection()) {
+        const auto found = std::find_if(m_tablespaces.begin(), m_tablespaces.end(),
+                                        [&](const LumInstance::Tablespace& t) { return t.name == node.key; });
+        if (node.kind != NodeKind::Tablespace || found == m_tablespaces.end() || !LeftByGoneRun(*found))
+            return {};
+        names.push_back(node.key);
+    }
+    return names;
 }
 
 bool NavigatorFrame::Check(const KelResult& result)
@@ -771,6 +797,29 @@ void NavigatorFrame::BackUp()
             ~Unhook() { desktop.SetPageHook(nullptr); }
         } unhook{m_desktop};
         tablespace.Backup();
+    });
+}
+
+void NavigatorFrame::EndBackup()
+{
+    const std::vector<std::string> names = TablespacesToEndBackup();
+    if (names.empty())
+        return;
+    Run([&] {
+        // A recording gets the console's command, as for a drop.
+        if (m_recording) {
+            std::string command = "command end-backup";
+            for (const std::string& name : names)
+                command += " --tablespace " + Quoted(name);
+            m_recording(command);
+        }
+        const EndBackupReport report = EndLeftBackup(*m_session, names);
+        std::string text;
+        for (const std::string& line : report.lines)
+            text += line + "\n";
+        if (!report.ok)
+            text += (text.empty() ? "" : "\n") + report.problem;
+        Tell(text);
     });
 }
 

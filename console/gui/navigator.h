@@ -50,6 +50,9 @@ public:
     // Asks for a written backup script and runs it with the job runner.
     void RunBackupScript();
     void RunBackupScriptFile(const std::string& script);
+    // Puts back the states that a backup run which is gone left on the
+    // selected tablespaces (end-backup), then shows the instance as it is.
+    void EndBackup();
 
     // Receives a scenario line for each command the person starts (the
     // pages' own actions are the desktop's to record).
@@ -82,6 +85,8 @@ private:
     void ShowDetails();
     void UpdateJournal();
     void UpdateCommands();
+    // The selected tablespaces when End backup applies to all of them, else none.
+    std::vector<std::string> TablespacesToEndBackup() const;
     void Tell(const std::string& text);
     // Opens the session on the same instance again, keeping the window as it is.
     bool ReopenSession();

@@ -107,7 +107,11 @@ KelResult KelObject::FullInit(const DruString& name, unsigned flags) { return In
 
 KelResult KelObject::Init(const DruString& name, unsigned flags)
 {
-    if (!IsUsableName(name))
+    // The rule is for names being made. An existing object's name is the
+    // instance's, however an older console wrote it, and the object's load
+    // says whether the instance has it: refusing it here would leave the
+    // object beyond reach, neither renamed nor dropped.
+    if ((flags & kelInitCreate) && !IsUsableName(name))
         return Failure(1201, KelResult::kelCauseInvalidName);
     m_name = name;
     m_creating = (flags & kelInitCreate) ? 1 : 0;
@@ -145,6 +149,8 @@ KelResult KelObject::SetName(const DruString& name)
     m_name = name;
     return KelResult::SUCCESS();
 }
+
+void KelObject::RestoreName(const DruString& name) { m_name = name; }
 
 const DruString& KelObject::GetDefinition() const
 {

@@ -145,6 +145,9 @@ public:
 protected:
     void NotifyChange() const;
     void EndCreating() { m_creating = 0; }
+    // Gives the object back the name it has in the instance, which the rule
+    // for new names does not judge.
+    void RestoreName(const DruString& name);
 
 private:
     friend class KelFollowing;

@@ -111,7 +111,11 @@ BOOL CReplacementFile::Open(CFileException* error)
 
 BOOL CReplacementFile::OpenDirect(CFileException* error)
 {
-    m_direct = m_file.Open(m_target.GetString(), CFile::modeCreate | CFile::modeWrite | CFile::typeText, error) != FALSE;
+    m_writeSignals.emplace();
+    m_direct =
+        m_file.Open(m_target.GetString(), CFile::modeCreate | CFile::modeWrite | CFile::typeText, error) != FALSE;
+    if (!m_direct)
+        m_writeSignals.reset();
     return m_direct ? TRUE : FALSE;
 }
 
@@ -121,6 +125,7 @@ BOOL CReplacementFile::OpenBeside(CFileException* error)
 {
     // Shared by every replacement of the process, whichever thread makes it.
     static std::atomic<unsigned> attempts{0};
+    m_writeSignals.emplace();
     for (int tries = 0; tries < 100; ++tries) {
         m_temporary = TemporaryBeside(m_target, ++attempts);
         CFileException failure;
@@ -129,11 +134,13 @@ BOOL CReplacementFile::OpenBeside(CFileException* error)
             return TRUE;
         }
         if (failure.m_lOsError != EEXIST) {
+            m_writeSignals.reset();
             if (error)
                 *error = failure;
             return FALSE;
         }
     }
+    m_writeSignals.reset();
     return Fail(error, EEXIST);
 }
 
@@ -152,9 +159,18 @@ void CReplacementFile::Write(const void* data, std::size_t size)
 
 void CReplacementFile::WriteString(LPCTSTR text) { m_file.WriteString(text); }
 
+void CReplacementFile::CloseStream()
+{
+    struct EndGuard {
+        std::optional<CWriteSignalGuard>& guard;
+        ~EndGuard() { guard.reset(); }
+    } end{m_writeSignals};
+    m_file.Close();
+}
+
 void CReplacementFile::Commit()
 {
-    m_file.Close();
+    CloseStream();
     if (m_direct) {
         m_inPlace = true;
         return;
@@ -169,10 +185,12 @@ void CReplacementFile::Commit()
 
 void CReplacementFile::Discard()
 {
+    // Closing may write what was still held, and be refused as the writes were.
+    m_file.Abort();
+    m_writeSignals.reset();
     if (!m_pending)
         return;
     m_pending = false;
-    m_file.Abort();
     // Nothing more can be done if it fails; the target is untouched.
     ::unlink(m_temporary.GetString());
 }

@@ -6,11 +6,16 @@
 // in place is removed. A name that is a link is followed through the whole
 // chain, as the kernel bounds it: the file at its end is replaced (or made)
 // and the links stay links. A device or pipe holds no earlier version: it
-// is written directly.
+// is written directly. While the new version is open, a write the system
+// refuses with a signal (a pipe whose reader went, the file-size limit)
+// fails as any other does, whatever the host does with that signal; the
+// file is used on one thread.
 
 #include <cstddef>
+#include <optional>
 
 #include "toolkit/file.h"
+#include "toolkit/writesignals.h"
 
 class CReplacementFile {
 public:
@@ -36,7 +41,8 @@ public:
     void Commit();
     // TRUE once the new version stands in the file's place.
     BOOL IsInPlace() const { return m_inPlace ? TRUE : FALSE; }
-    // Removes the new version now; the file stays as it was.
+    // Removes the new version now; the file stays as it was (a device or
+    // pipe gets nothing more).
     void Discard();
 
     // Where the new version goes: the name with its links followed.
@@ -46,6 +52,8 @@ private:
     BOOL Fail(CFileException* error, long osError);
     BOOL OpenDirect(CFileException* error);
     BOOL OpenBeside(CFileException* error);
+    // Closes the stream and ends the signal guard, also when the close fails.
+    void CloseStream();
 
     CString m_path;
     CString m_target;
@@ -53,6 +61,8 @@ private:
     bool m_replaces = false;
     bool m_direct = false;
     CFileStatus m_replaced;
+    // Before the stream: it lives until the stream is closed, on every path.
+    std::optional<CWriteSignalGuard> m_writeSignals;
     CStdioFile m_file;
     bool m_pending = false;
     bool m_inPlace = false;

@@ -64,8 +64,8 @@ TEST_F(ObjectTest, InitPassesTheFrameworksFailureOnAndReadsNothing)
     SorvDatafile datafile;
     SorvObject* objects[] = {&fresh, &database, &datafile};
     for (SorvObject* object : objects) {
-        // A name with a line break is refused by the framework.
-        EXPECT_TRUE(object->Init("TWO\nLINES", &session, 0).Failed());
+        // A new object's name with a line break is refused by the framework.
+        EXPECT_TRUE(object->Init("TWO\nLINES", &session, KelObject::kelInitCreate).Failed());
         EXPECT_TRUE(object->Reinit(0).Failed()) << "never initialised";
         EXPECT_TRUE(object->Init("USERS", &session, 0).Succeeded());
         EXPECT_TRUE(object->Reinit(0).Succeeded());

@@ -1,7 +1,9 @@
 // The backup script as the wizard writes it: its ten lines byte for byte,
 // read back with the real Tcl library, and a write that fails for real.
 
+#include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "backup/backup_fixture.h"
 #include "bdf/backupdefinition.h"
@@ -254,6 +257,82 @@ TEST_F(ScriptTest, AFullFileSystemLeavesTheEarlierScriptAsItWas)
     EXPECT_EQ(FilesIn(scripts.path()), (Names{"full.bdf"})) << "no temporary file is left";
 }
 
+// The module runs in any host: in one that keeps the default action of
+// SIGPIPE and SIGXFSZ, a write the system refuses with one of them must
+// still come back as the failed write it is, not end the host.
+TEST_F(ScriptTest, AWriteRefusedWithASignalFailsInAHostThatKeepsTheSignal)
+{
+    const std::string earlier = "the earlier script\r\n";
+    struct Case {
+        const char* what;
+        std::string script;
+        std::function<std::string()> inChild; // sets up the refusal; a text when it cannot
+        Names left;                           // the script folder afterwards
+    };
+    const std::string pipe = ScriptPath("pipe.bdf");
+    const std::string limited = ScriptPath("limited.bdf");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    WriteFileBytes(limited, earlier);
+    std::thread reader;
+    const Case cases[] = {
+        {.what = "a pipe whose reader leaves while the script is written",
+         .script = pipe,
+         .inChild =
+             [&] {
+                 const int end = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                 // A small pipe and a script larger than it: the writer is
+                 // still writing when the reader goes.
+                 if (end < 0 || ::fcntl(end, F_SETPIPE_SZ, 4096) <= 0)
+                     return std::string("no pipe to read");
+                 reader = std::thread([end] {
+                     pollfd ready{end, POLLIN, 0};
+                     char some[64];
+                     if (::poll(&ready, 1, 10000) == 1)
+                         (void)!::read(end, some, sizeof some);
+                     ::close(end);
+                 });
+                 return std::string();
+             },
+         .left = {"limited.bdf", "pipe.bdf"}},
+        {.what = "a file-size limit",
+         .script = limited,
+         .inChild =
+             [] {
+                 // Room for the earlier script, not for the new one.
+                 const rlimit limit{256, 256};
+                 return ::setrlimit(RLIMIT_FSIZE, &limit) == 0 ? std::string() : std::string("no file size limit");
+             },
+         .left = {"limited.bdf", "pipe.bdf"}},
+    };
+    Message(3007);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenFreshWizard();
+        WizardChoices choices = Choices({"USERS"});
+        choices.script = c.script;
+        choices.destination = "/save/" + std::string(3 * 4096, 'x');
+        WalkToLastPage(choices);
+        EXPECT_EQ(InChild([&] {
+                      ::signal(SIGPIPE, SIG_DFL);
+                      ::signal(SIGXFSZ, SIG_DFL);
+                      if (std::string unset = c.inChild(); !unset.empty())
+                          return unset;
+                      std::string refused = FinishRefusedWith(3007, c.script);
+                      if (reader.joinable())
+                          reader.join();
+                      sigset_t pending;
+                      if (refused.empty() && ::sigpending(&pending) == 0 &&
+                          (sigismember(&pending, SIGPIPE) || sigismember(&pending, SIGXFSZ)))
+                          refused = "a signal is left pending for the host";
+                      return refused;
+                  }),
+                  "");
+        EXPECT_EQ(FilesIn(scripts.path()), c.left) << "no temporary file is left";
+    }
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_EQ(ReadFileBytes(limited), earlier);
+}
+
 TEST_F(ScriptTest, AScriptThatCannotBeOpenedIsNotWritten)
 {
     const std::string earlier = "the earlier script\r\n";
@@ -337,7 +416,8 @@ TEST_F(ScriptTest, LinkChainsAreFollowedToTheirEndAndLoopsRefused)
          .links = {{"first.bdf", "second.bdf"}, {"second.bdf", "existing.bdf"}},
          .named = "first.bdf",
          .written = "existing.bdf"},
-        {.what = "a loop", .links = {{"first.bdf", "second.bdf"}, {"second.bdf", "first.bdf"}},
+        {.what = "a loop",
+         .links = {{"first.bdf", "second.bdf"}, {"second.bdf", "first.bdf"}},
          .named = "first.bdf",
          .written = ""},
         {.what = "a link to itself", .links = {{"self.bdf", "self.bdf"}}, .named = "self.bdf", .written = ""},

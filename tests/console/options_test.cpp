@@ -104,7 +104,7 @@ TEST_F(OptionsTest, GroupNumbersTheObjectsCannotHoldAreRefusedAndTheNextNumberSt
     EXPECT_NE(next.output.find("group 2147483647  size 0K\n    top.log"), std::string::npos) << next.output;
 }
 
-TEST_F(OptionsTest, ANameAnOlderDictionaryHoldsIsListedOnOneLine)
+TEST_F(OptionsTest, ANameAnOlderDictionaryHoldsIsListedOnOneLineAndRenamedFrom)
 {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((folder / "i" / "dictionary.db").c_str(), &db), SQLITE_OK);
@@ -116,6 +116,10 @@ TEST_F(OptionsTest, ANameAnOlderDictionaryHoldsIsListedOnOneLine)
     sqlite3_close(db);
     const Outcome groups = Console("groups");
     EXPECT_NE(groups.output.find("\n    two\\nlines\\x1b.log\n    redo01b.log\n"), std::string::npos) << groups.output;
+    // The rule is for new names: the one the dictionary holds can be renamed from.
+    const Outcome renamed = ConsoleWords({"rename-member", "--file", "two\nlines\x1b.log", "--to", "redo01a.log"});
+    EXPECT_EQ(renamed.status, 0) << renamed.output;
+    EXPECT_EQ(Console("groups").output, before);
 }
 
 TEST_F(OptionsTest, ANewInstanceNameIsOneLineToo)

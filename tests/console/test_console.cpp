@@ -107,6 +107,9 @@ TEST_F(ConsoleTest, CompletionOffersCommandsOptionsAndWhatTheInstanceHolds)
              Case{.words = "add-group --s", .expected = "--size\n"},
              Case{.words = "drop-group --group ''", .expected = "1\n2\n3\n"},
              Case{.words = "backup --mode down --tablespace U", .expected = "USERS\n"},
+             // Every tablespace is online: end-backup has nothing to put back on any.
+             Case{.words = "end-backup --tablespace ''", .expected = ""},
+             Case{.words = "end-backup --t", .expected = "--tablespace\n"},
              Case{.words = "backup --mode up-", .expected = "up-online\nup-offline\n"},
              Case{.words = "backup --replace ''", .expected = "yes\nno\n"},
              Case{.words = "add-group --member red", .expected = "<files>\n"},

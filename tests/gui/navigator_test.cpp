@@ -1,11 +1,16 @@
 // The navigator window: its keys open the module's pages and questions on
 // the selected object, and the tree follows what was changed.
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <sstream>
 
 #include <wx/app.h>
 #include <wx/listbox.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
 #include <wx/treectrl.h>
@@ -276,6 +281,76 @@ TEST_F(NavigatorTest, BackUpStartsTheWizardWithTheSelectedTablespacesChosen)
     });
     driver.Press(Button::Cancel);
     driver.RunUntilDone();
+}
+
+// The number of a process that has ended, as a killed backup run's is.
+std::string GoneProcess()
+{
+    pid_t child = -1;
+    char program[] = "/bin/true";
+    char* argv[] = {program, nullptr};
+    EXPECT_EQ(posix_spawn(&child, program, nullptr, nullptr, argv, environ), 0);
+    waitpid(child, nullptr, 0);
+    return std::to_string(child);
+}
+
+TEST_F(NavigatorTest, EndBackupIsOfferedOnlyOnATablespaceAGoneRunLeftAndPutsItBack)
+{
+    LumInstance& instance = *demo.instance();
+    instance.Execute("SET TABLESPACE 'USERS' OFFLINE BY PROCESS " + GoneProcess());
+    instance.Execute("SET TABLESPACE 'TOOLS' OFFLINE");
+    // This test's own process stands for a run that is still alive.
+    instance.Execute("BEGIN BACKUP OF TABLESPACE 'INDX' BY PROCESS " + std::to_string(getpid()));
+    wxMenuBar* bar = frame->GetMenuBar();
+    const int endBackup = bar->FindMenuItem("Object", "End backup");
+    ASSERT_NE(endBackup, wxNOT_FOUND);
+    const auto label = [this](const std::string& name) {
+        frame->Select(Kind::Tablespace, name);
+        wxArrayTreeItemIds selected;
+        frame->Tree()->GetSelections(selected);
+        return selected.size() == 1 ? FromWx(frame->Tree()->GetItemText(selected[0])).str() : std::string();
+    };
+
+    driver.Until("see the navigator", [this] { return frame->IsShownOnScreen(); });
+    driver.Then("read the instance again", nullptr, [this] { frame->Reload(); });
+    for (const auto& [name, offered] :
+         {std::pair{"SYSTEM", false}, {"TOOLS", false}, {"INDX", false}, {"USERS", true}}) {
+        Choose(Kind::Tablespace, name);
+        driver.Then(std::string("see End backup ") + (offered ? "enabled on " : "disabled on ") + name, nullptr,
+                    [=, this] { EXPECT_EQ(bar->IsEnabled(endBackup), offered) << name; });
+    }
+    driver.Then("see each state in the tree", nullptr, [&] {
+        EXPECT_EQ(label("USERS"), "USERS  (offline, left by a backup run that is gone)");
+        EXPECT_EQ(label("TOOLS"), "TOOLS  (offline, set by hand)");
+        EXPECT_EQ(label("INDX"), "INDX  (in backup, set by a backup run that is running)");
+        EXPECT_EQ(label("SYSTEM"), "SYSTEM");
+    });
+    Choose(Kind::Tablespace, "USERS");
+    driver.Then("add TOOLS to the selection", nullptr, [&] {
+        ASSERT_TRUE(frame->Select(Kind::Tablespace, "TOOLS", true));
+        EXPECT_FALSE(bar->IsEnabled(endBackup)) << "one of the two was set by hand";
+    });
+    Choose(Kind::Tablespace, "USERS");
+    driver.Then("choose End backup", nullptr, [&] {
+        wxCommandEvent chosen(wxEVT_MENU, endBackup);
+        frame->ProcessWindowEvent(chosen);
+    });
+    driver.Answer(IDOK);
+    driver.RunUntilDone();
+
+    const auto messages = desktop.Recorder().EntriesOf(TranscriptEntry::Kind::Message);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].text.str().find("recovered: the tablespace USERS was left offline"), std::string::npos)
+        << messages[0].text.str();
+    EXPECT_EQ(messages[0].text.str().find("INDX"), std::string::npos) << "only the tablespace chosen is told of";
+    std::string states;
+    for (const LumInstance::Tablespace& tablespace : instance.Tablespaces())
+        states += tablespace.name + ":" + tablespace.status + " ";
+    EXPECT_EQ(states, "SYSTEM:ONLINE USERS:ONLINE TOOLS:OFFLINE INDX:BACKUP ");
+    EXPECT_NE(frame->Journal()->GetString(frame->Journal()->GetCount() - 1).Find("SET TABLESPACE 'USERS' ONLINE"),
+              wxNOT_FOUND);
+    EXPECT_EQ(label("USERS"), "USERS") << "the tree was read again";
+    EXPECT_FALSE(bar->IsEnabled(endBackup));
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // The runner's commands in the console program as shipped: what a person
 // types, the status it ends with, and what verify-backup says later.
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "tests/jobs/job_fixture.h"
@@ -96,6 +99,51 @@ TEST_F(ConsoleRunTest, ABackupOntoAFileOfTheInstanceIsRefused)
         EXPECT_TRUE(ReadFileBytes(system) == systemBytes) << "the datafile changed";
         EXPECT_EQ(States(), AllOnline());
     }
+}
+
+// The number of a process that has ended, as a killed run's is.
+std::string GoneProcess()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    return std::to_string(child);
+}
+
+TEST_F(ConsoleRunTest, EndBackupPutsBackOnlyTheTablespacesNamed)
+{
+    const std::string gone = GoneProcess();
+    Instance().Execute("SET TABLESPACE 'USERS' OFFLINE BY PROCESS " + gone);
+    Instance().Execute("BEGIN BACKUP OF TABLESPACE 'INDX' BY PROCESS " + gone);
+    const std::string left = "OPEN SYSTEM:ONLINE USERS:OFFLINE TOOLS:ONLINE INDX:BACKUP";
+
+    EXPECT_EQ(Console({"end-backup", "--tablespace", "USERS", "--tablespace", "NOPE"}), 1);
+    EXPECT_TRUE(Contains(Said(), "error: The instance has no tablespace NOPE; its tablespaces are SYSTEM, USERS, "
+                                 "TOOLS, INDX. Name one of them. Nothing was changed."))
+        << Said();
+    EXPECT_EQ(States(), left);
+
+    EXPECT_EQ(Console({"end-backup", "--tablespace", "TOOLS"}), 0) << Said();
+    EXPECT_EQ(Said(), "the tablespace TOOLS is online; there is nothing to put back\n"
+                      "There was nothing to put back: no backup run that is gone left a state on the tablespaces "
+                      "named.\n");
+    EXPECT_EQ(States(), left);
+
+    EXPECT_EQ(Console({"end-backup", "--tablespace=INDX"}), 0) << Said();
+    EXPECT_EQ(Said(), "recovered: the tablespace INDX was left in backup by the backup run of process " + gone +
+                          ", which is gone; ended its backup\n");
+    EXPECT_EQ(States(), "OPEN SYSTEM:ONLINE USERS:OFFLINE TOOLS:ONLINE INDX:ONLINE");
+
+    // An instance a gone run closed takes no tablespace statement until end-backup opens it.
+    Instance().Execute("CLOSE INSTANCE BY PROCESS " + gone);
+    EXPECT_EQ(Console({"end-backup", "--tablespace", "USERS"}), 1);
+    EXPECT_TRUE(Contains(Said(), "Run end-backup without --tablespace: it opens the instance first.")) << Said();
+    EXPECT_EQ(Console({"end-backup"}), 0) << Said();
+    EXPECT_TRUE(Contains(Said(), "recovered: the instance was left closed by the backup run of process " + gone))
+        << Said();
+    EXPECT_TRUE(Contains(Said(), "recovered: the tablespace USERS was left offline")) << Said();
+    EXPECT_EQ(States(), AllOnline());
 }
 
 } // namespace

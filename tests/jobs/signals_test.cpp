@@ -1,6 +1,7 @@
 // The console program as shipped, signalled as a person or the system
 // would: Ctrl-C in the middle of a run puts every state back; a runner
-// killed outright leaves its states, and the next run puts them back.
+// killed outright leaves its states, and the next run or end-backup puts
+// them back.
 
 #include <signal.h>
 #include <unistd.h>
@@ -49,9 +50,33 @@ protected:
     // A command that takes its time on the first file.
     std::string SlowScript()
     {
-        return WriteScript(Definition("online", {"USERS", "TOOLS"}, CopyProcedure::UsingCommand,
-                                      "sh -c {sleep 30} sh %s"),
-                           "slow.bdf");
+        return WriteScript(
+            Definition("online", {"USERS", "TOOLS"}, CopyProcedure::UsingCommand, "sh -c {sleep 30} sh %s"),
+            "slow.bdf");
+    }
+
+    // Kills the runner outright once its command runs, and the command it left behind.
+    pid_t KillRunnerMidway(pid_t runner)
+    {
+        EXPECT_TRUE(WaitForOutput("command started for")) << ReadFileBytes(Output());
+        kill(runner, SIGKILL);
+        EXPECT_EQ(ExitOf(runner), 128 + SIGKILL);
+        // Its command, left behind in a process group of its own.
+        const std::string output = ReadFileBytes(Output());
+        const size_t started = output.find("(process ");
+        EXPECT_NE(started, std::string::npos) << output;
+        if (started != std::string::npos)
+            kill(-static_cast<pid_t>(std::stol(output.substr(started + 9))), SIGKILL);
+        return runner;
+    }
+
+    // end-backup in the console program as shipped; its exit status, its output in said.
+    int EndBackup(std::string& said)
+    {
+        const std::string output = (Work() / "end-backup.out").string();
+        const int status = ExitOf(StartConsole({"--instance", InstanceFolder(), "end-backup"}, output));
+        said = ReadFileBytes(output);
+        return status;
     }
 
     const std::string m_holding = "OPEN SYSTEM:ONLINE USERS:BACKUP TOOLS:ONLINE INDX:ONLINE";
@@ -80,16 +105,7 @@ TEST_F(SignalTest, CtrlCOrSigtermInTheMiddleOfARunPutsEveryStateBack)
 
 TEST_F(SignalTest, ARunnerKilledOutrightHasItsStatesPutBackByTheNextRun)
 {
-    const pid_t runner = StartRunner(SlowScript());
-    ASSERT_TRUE(WaitForOutput("command started for")) << ReadFileBytes(Output());
-    ASSERT_EQ(States(), m_holding);
-    kill(runner, SIGKILL);
-    EXPECT_EQ(ExitOf(runner), 128 + SIGKILL);
-    // Its command, left behind in a process group of its own.
-    const std::string output = ReadFileBytes(Output());
-    const size_t started = output.find("(process ");
-    ASSERT_NE(started, std::string::npos) << output;
-    kill(-static_cast<pid_t>(std::stol(output.substr(started + 9))), SIGKILL);
+    const pid_t runner = KillRunnerMidway(StartRunner(SlowScript()));
     EXPECT_EQ(States(), m_holding);
 
     // A dry run says what the run will put back, and puts back nothing itself.
@@ -113,6 +129,31 @@ TEST_F(SignalTest, ARunnerKilledOutrightHasItsStatesPutBackByTheNextRun)
                              std::to_string(runner) + ", which is gone; ended its backup"))
         << Joined(progress.lines);
     EXPECT_EQ(States(), AllOnline());
+}
+
+TEST_F(SignalTest, EndBackupWaitsForALiveRunAndPutsBackWhatAKilledOneLeft)
+{
+    const pid_t runner = StartRunner(SlowScript());
+    ASSERT_TRUE(WaitForStates(m_holding)) << ReadFileBytes(Output());
+    std::string said;
+    EXPECT_EQ(EndBackup(said), 1) << said;
+    EXPECT_TRUE(Contains(said, "error: A backup run of this instance is running now")) << said;
+    EXPECT_TRUE(Contains(said, "Nothing was changed.")) << said;
+    EXPECT_EQ(States(), m_holding) << "the live run's state is its own";
+
+    KillRunnerMidway(runner);
+    ASSERT_EQ(States(), m_holding);
+    // Beside it, a state a person set: no run marked it, so no run's rule may put it back.
+    Instance().Execute("SET TABLESPACE 'TOOLS' OFFLINE");
+    EXPECT_EQ(EndBackup(said), 0) << said;
+    EXPECT_EQ(said, "the tablespace TOOLS is offline by hand (no backup run marked it); left as it is\n"
+                    "recovered: the tablespace USERS was left in backup by the backup run of process " +
+                        std::to_string(runner) + ", which is gone; ended its backup\n");
+    EXPECT_EQ(States(), "OPEN SYSTEM:ONLINE USERS:ONLINE TOOLS:OFFLINE INDX:ONLINE");
+
+    EXPECT_EQ(EndBackup(said), 0) << said;
+    EXPECT_TRUE(Contains(said, "There was nothing to put back")) << said;
+    EXPECT_EQ(States(), "OPEN SYSTEM:ONLINE USERS:ONLINE TOOLS:OFFLINE INDX:ONLINE");
 }
 
 } // namespace
