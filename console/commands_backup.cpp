@@ -15,6 +15,7 @@
 #include "backup/sorvtswids.h"
 #include "console/console.h"
 #include "console/scenario/scenariocontrols.h"
+#include "jobs/run_history.h"
 #include "toolkit/headless_desktop.h"
 
 using namespace sorvtsw;
@@ -225,5 +226,5 @@ int Console::Backup(CommandArguments& args)
         return Fail("The backup wizard did not finish; no script was written.");
     }
     m_out << "Backup script: " << tablespace.m_scriptFile.str() << '\n';
-    return run ? RunBackupScriptFile(tablespace.m_scriptFile.str(), false, verify) : 0;
+    return run ? RunBackupScriptFile(tablespace.m_scriptFile.str(), false, verify, RunTrigger::CommandLine) : 0;
 }

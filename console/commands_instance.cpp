@@ -4,46 +4,58 @@
 #include <ostream>
 
 #include "console/console.h"
+#include "console/json_writer.h"
+#include "console/shown_text.h"
 #include "lumsql/datafilecontent.h"
 #include "tov/tovutility.h"
 
 namespace {
 
-// A name on one line of a listing: a control character that a dictionary
-// written before names were checked may hold is shown as an escape.
-std::string OneLine(const std::string& name)
-{
-    std::string shown;
-    for (const char ch : name) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte >= 0x20 && byte != 0x7f) {
-            shown += ch;
-            continue;
-        }
-        static const char digits[] = "0123456789abcdef";
-        switch (ch) {
-        case '\t':
-            shown += "\\t";
-            break;
-        case '\n':
-            shown += "\\n";
-            break;
-        case '\r':
-            shown += "\\r";
-            break;
-        default:
-            shown += "\\x";
-            shown += digits[byte >> 4];
-            shown += digits[byte & 0xf];
-        }
-    }
-    return shown;
-}
-
 // Which backup run set a state, when one did.
 std::string ByProcess(long long process)
 {
     return process > 0 ? " (backup by process " + std::to_string(process) + ")" : "";
+}
+
+std::optional<long long> SetBy(long long process) { return process > 0 ? std::optional(process) : std::nullopt; }
+
+void GroupsAsJson(std::ostream& out, LumInstance& instance)
+{
+    JsonWriter json(out);
+    json.BeginObject().Field("instance", instance.Name()).Key("groups").BeginArray();
+    for (const LumInstance::LogGroup& group : instance.LogGroups()) {
+        json.BeginObject().Field("number", group.number).Field("size_kb", group.sizeKb).Key("members").BeginArray();
+        for (const std::string& member : group.members)
+            json.String(member);
+        json.EndArray().EndObject();
+    }
+    json.EndArray().EndObject();
+    out << '\n';
+}
+
+void TablespacesAsJson(std::ostream& out, LumInstance& instance)
+{
+    const LumInstance::State state = instance.CurrentState();
+    JsonWriter json(out);
+    json.BeginObject()
+        .Field("instance", instance.Name())
+        .Field("state", state.open ? "OPEN" : "CLOSED")
+        .OptionalField("state_process", SetBy(state.open ? 0 : state.process))
+        .Key("tablespaces")
+        .BeginArray();
+    for (const LumInstance::Tablespace& tablespace : instance.Tablespaces()) {
+        json.BeginObject()
+            .Field("name", tablespace.name)
+            .Field("status", tablespace.status)
+            .OptionalField("status_process", SetBy(tablespace.statusProcess))
+            .Key("datafiles")
+            .BeginArray();
+        for (const std::string& datafile : tablespace.datafiles)
+            json.String(datafile);
+        json.EndArray().EndObject();
+    }
+    json.EndArray().EndObject();
+    out << '\n';
 }
 
 // The options of init-demo that size a generated instance; one row each.
@@ -71,13 +83,13 @@ std::optional<long long> Count(const std::string& text)
 
 std::string Console::DefaultInstanceFolder() const { return TovUtility::GetZunderHome().str() + "/instances/DEMO"; }
 
-LumInstance& Console::Instance()
+LumInstance& Console::Instance(std::ostream* told)
 {
     if (m_instance)
         return *m_instance;
     if (!LumInstance::Exists(m_instanceFolder) && m_instanceFolder == DefaultInstanceFolder()) {
         m_instance = LumInstance::CreateDemo(m_instanceFolder, "DEMO");
-        m_out << "Created the demo instance DEMO in " << m_instanceFolder << ".\n";
+        (told ? *told : m_out) << "Created the demo instance DEMO in " << m_instanceFolder << ".\n";
     } else {
         m_instance = LumInstance::Open(m_instanceFolder);
     }
@@ -133,9 +145,15 @@ int Console::InitDemo(CommandArguments& args)
 
 int Console::Groups(CommandArguments& args)
 {
+    const bool json = args.Flag("json");
     if (const int bad = CheckArguments(args))
         return bad;
-    LumInstance& instance = Instance();
+    // Standard output holds the document alone.
+    LumInstance& instance = Instance(json ? &m_err : nullptr);
+    if (json) {
+        GroupsAsJson(m_out, instance);
+        return 0;
+    }
     m_out << "Redo log groups of " << instance.Name() << ":\n";
     for (const LumInstance::LogGroup& group : instance.LogGroups()) {
         m_out << "  group " << group.number << "  size " << group.sizeKb << "K\n";
@@ -147,9 +165,15 @@ int Console::Groups(CommandArguments& args)
 
 int Console::Tablespaces(CommandArguments& args)
 {
+    const bool json = args.Flag("json");
     if (const int bad = CheckArguments(args))
         return bad;
-    LumInstance& instance = Instance();
+    // Standard output holds the document alone.
+    LumInstance& instance = Instance(json ? &m_err : nullptr);
+    if (json) {
+        TablespacesAsJson(m_out, instance);
+        return 0;
+    }
     const LumInstance::State state = instance.CurrentState();
     m_out << "Tablespaces of " << instance.Name() << " (instance "
           << (state.open ? std::string("OPEN") : "CLOSED" + ByProcess(state.process)) << "):\n";

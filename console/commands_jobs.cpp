@@ -51,7 +51,7 @@ private:
 
 } // namespace
 
-int Console::RunBackupScriptFile(const std::string& script, bool dryRun, bool verify)
+int Console::RunBackupScriptFile(const std::string& script, bool dryRun, bool verify, RunTrigger trigger)
 {
     // The runner opens the instance itself; this console's session lets go of it meanwhile.
     m_session.reset();
@@ -60,6 +60,7 @@ int Console::RunBackupScriptFile(const std::string& script, bool dryRun, bool ve
     options.instanceFolder = m_instanceFolder;
     options.dryRun = dryRun;
     options.verify = verify;
+    options.trigger = trigger;
     BackupProgressPrinter printer(m_out, &m_out == &std::cout && isatty(STDOUT_FILENO));
     const CancelOnSignals cancelOnSignals;
     const BackupResult result = RunBackupScript(options, printer, g_cancelRequested);
@@ -76,11 +77,16 @@ int Console::RunBackup(CommandArguments& args)
     const std::optional<std::string> script = args.Value("script");
     const bool dryRun = args.Flag("dry-run");
     const bool verify = args.Flag("verify");
+    const std::optional<std::string> triggerName = args.Value("trigger");
     if (const int bad = CheckArguments(args))
         return bad;
     if (!script)
         return Fail("Give the script to run with --script FILE. Usage: " + std::string(m_usage));
-    return RunBackupScriptFile(*script, dryRun, verify);
+    // A timer's unit says --trigger timer, so that the history tells its runs from a person's.
+    const std::optional<RunTrigger> trigger = triggerName ? TriggerNamed(*triggerName) : RunTrigger::CommandLine;
+    if (!trigger || *trigger == RunTrigger::Window)
+        return Fail("--trigger takes command-line or timer, not '" + *triggerName + "'.");
+    return RunBackupScriptFile(*script, dryRun, verify, *trigger);
 }
 
 int Console::VerifyBackup(CommandArguments& args)

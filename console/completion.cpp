@@ -65,6 +65,21 @@ bool IsFileName(const std::string& placeholder)
            placeholder == "DEVICE" || placeholder == "OUT";
 }
 
+// "jobs [--json] | jobs show ID": the words that name a form of the command.
+std::vector<std::string> FormsOfUsage(const std::string& usage)
+{
+    std::istringstream words(usage);
+    std::vector<std::string> tokens{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+    std::vector<std::string> forms;
+    for (size_t i = 1; i + 1 < tokens.size(); ++i) {
+        const std::string& form = tokens[i + 1];
+        if (tokens[i] == tokens.front() &&
+            std::all_of(form.begin(), form.end(), [](unsigned char c) { return std::islower(c) || c == '-'; }))
+            forms.push_back(form);
+    }
+    return forms;
+}
+
 // "play FILE [--desktop ...]": the command takes a file name as a plain word.
 bool TakesPlainFile(const std::string& usage)
 {
@@ -106,15 +121,22 @@ int Console::Complete(const std::vector<std::string>& words)
         }
     } else if (const auto found = Commands().find(typed[next]); found != Commands().end()) {
         const std::vector<UsageOption> options = OptionsOfUsage(found->second.usage);
+        const std::vector<std::string> forms = FormsOfUsage(found->second.usage);
+        // A form ("jobs show ID") takes none of the options of the command's first form.
+        const bool inForm = next + 1 < typed.size() && std::ranges::find(forms, typed[next + 1]) != forms.end();
         const auto option = std::find_if(options.begin(), options.end(), [&](const UsageOption& o) {
             return o.name == previous && !o.value.empty();
         });
-        if (typed[next] == "help" && next + 1 == typed.size()) {
+        if (inForm) {
+            // Its words are the person's to type ("show" takes a run's number).
+        } else if (typed[next] == "help" && next + 1 == typed.size()) {
             for (const auto& [name, command] : Commands())
                 offer(name);
         } else if (option == options.end()) {
             for (const UsageOption& o : options)
                 offer(o.name);
+            if (next + 1 == typed.size())
+                std::ranges::for_each(forms, offer);
             if (TakesPlainFile(found->second.usage))
                 offer(kFileNames);
         } else if (IsChoiceList(option->value)) {

@@ -16,6 +16,7 @@
 #include "lumsql/comazses.h"
 
 class SorvRedoLogGroup;
+enum class RunTrigger;
 class KelSessObject;
 
 class Console {
@@ -41,8 +42,9 @@ private:
     int RunCommand(const std::vector<std::string>& words);
     int Prompt();
 
-    // The instance, opened on first use; listings need no more than it.
-    LumInstance& Instance();
+    // The instance, opened on first use; listings need no more than it. A
+    // demo instance made for it is told on told (standard output unless given).
+    LumInstance& Instance(std::ostream* told = nullptr);
     // The session on the instance, with the statement repository, made on
     // first use.
     CoMazSes& Session();
@@ -63,6 +65,7 @@ private:
     int InitDemo(CommandArguments& args);
     int Groups(CommandArguments& args);
     int Tablespaces(CommandArguments& args);
+    int Jobs(CommandArguments& args);
     int Journal(CommandArguments& args);
     int AddGroup(CommandArguments& args);
     int AddMembers(CommandArguments& args);
@@ -76,7 +79,7 @@ private:
     int VerifyBackup(CommandArguments& args);
     int EndBackup(CommandArguments& args);
     // Runs the script on this console's instance, showing its progress; the runner's exit status.
-    int RunBackupScriptFile(const std::string& script, bool dryRun, bool verify);
+    int RunBackupScriptFile(const std::string& script, bool dryRun, bool verify, RunTrigger trigger);
 
     // Shows the statement the group would send and, unless this is a dry
     // run, commits it and shows the groups as the instance now holds them.

@@ -9,6 +9,8 @@
 #include <ctime>
 #include <filesystem>
 
+#include "tov/tovutility.h"
+
 namespace {
 
 std::string FormatNow(const char* format)
@@ -55,16 +57,16 @@ std::string SafeComponent(const std::string& name)
 BackupLog::BackupLog(const std::string& folder, const std::string& stem, BackupProgress& progress)
     : m_stamp(UtcStamp()), m_progress(progress)
 {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        throw JobError("The log folder '" + folder + "' could not be made: " + error.message() +
+    // A log names the instance's files and holds what the commands printed.
+    if (const int error = TovUtility::MakePrivateFolders(folder))
+        throw JobError("The log folder '" + folder + "' could not be made: " + std::strerror(error) +
                        ". Check that the console's home is writable.");
     const std::string base = folder + "/" + SafeComponent(stem) + "-" + m_stamp;
     // Two runs in one second get their own logs.
     for (int attempt = 1; !m_file; ++attempt) {
         m_path = base + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + ".log";
-        m_file = FileDescriptor(open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0640));
+        m_file =
+            FileDescriptor(open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0640));
         if (!m_file && (errno != EEXIST || attempt == 100))
             throw JobError::FromErrno("The log '" + m_path + "' could not be created");
     }

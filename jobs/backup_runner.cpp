@@ -13,6 +13,7 @@
 #include "jobs/backup_log.h"
 #include "jobs/backup_plan.h"
 #include "jobs/backup_states.h"
+#include "jobs/run_recorder.h"
 #include "jobs/sha256.h"
 #include "lumsql/comazses.h"
 #include "toolkit/exceptions.h"
@@ -73,15 +74,17 @@ std::string Counted(size_t index, size_t total)
 
 class BackupRun {
 public:
-    BackupRun(const BackupRunOptions& options, BackupProgress& progress, const BackupCancel& cancel, BackupLog& log)
-        : m_options(options), m_progress(progress), m_cancel(cancel), m_log(log)
+    BackupRun(const BackupRunOptions& options, BackupProgress& progress, const BackupCancel& cancel, BackupLog& log,
+              RunRecorder* history)
+        : m_options(options), m_progress(progress), m_cancel(cancel), m_log(log), m_history(history)
     {
     }
 
     BackupResult Go()
     {
         const std::string bytes = ReadScript(m_options.script);
-        m_log.Line("script " + m_options.script + " sha256 " + Sha256OfBytes(bytes));
+        const std::string digest = Sha256OfBytes(bytes);
+        m_log.Line("script " + m_options.script + " sha256 " + digest);
         BackupDefinition definition;
         try {
             definition = ReadBackupScript(bytes);
@@ -89,6 +92,8 @@ public:
             throw JobError("The script '" + m_options.script + "' cannot be run: " + refused.what() +
                            ". Write it again with the backup wizard. Nothing was changed.");
         }
+        if (m_history)
+            m_history->Described(definition, digest);
         std::shared_ptr<LumInstance> instance;
         try {
             instance = LumInstance::Open(m_options.instanceFolder);
@@ -111,6 +116,8 @@ public:
         for (const std::string& line : DescribePlan(plan))
             m_log.Line(line);
         m_progress.OnPlan(plan.files.size(), plan.totalBytes);
+        if (m_history)
+            m_history->Planned(plan.files.size(), plan.totalBytes);
         if (m_options.dryRun)
             return {BackupOutcome::Complete, "dry run: the script can be run; nothing was changed", "", ""};
 
@@ -220,6 +227,7 @@ private:
     BackupProgress& m_progress;
     const BackupCancel& m_cancel;
     BackupLog& m_log;
+    RunRecorder* m_history; // none for a dry run
     std::unique_ptr<CoMazSes> m_session;
     Manifest m_manifest;
     PendingFile m_pending;
@@ -231,22 +239,29 @@ private:
 BackupResult RunBackupScript(const BackupRunOptions& options, BackupProgress& progress, const BackupCancel& cancel)
 {
     std::unique_ptr<BackupLog> log;
+    std::optional<RunRecorder> history;
     BackupResult result;
     try {
         const std::string folder =
             options.logFolder.empty() ? TovUtility::GetZunderHome().str() + "/sysman/log" : options.logFolder;
         log = options.dryRun ? std::make_unique<BackupLog>(progress)
                              : std::make_unique<BackupLog>(folder, fs::path(options.script).stem().string(), progress);
-        result = BackupRun(options, progress, cancel, *log).Go();
+        if (!options.dryRun)
+            history.emplace(options, *log);
+        result = BackupRun(options, progress, cancel, *log, history ? &*history : nullptr).Go();
     } catch (const std::exception& refused) {
         result = {BackupOutcome::Refused, std::string("refused: ") + refused.what(), "", log ? log->Path() : ""};
     }
     if (log) {
+        if (history)
+            history->End(result);
         log->Line("result: " + result.text);
         if (!log->Close()) {
             result.text += " " + log->Problem();
             if (result.outcome == BackupOutcome::Complete)
                 result.outcome = BackupOutcome::Failed;
+            if (history)
+                history->End(result);
         }
     } else {
         progress.OnLogLine("result: " + result.text);

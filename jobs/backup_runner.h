@@ -5,6 +5,8 @@
 // mode needs, copies and checks every file with the script's procedure,
 // and puts every state back, whatever happens. Everything it does is in
 // the log under <home>/sysman/log/, and told to the progress observer.
+// Every run but a dry run has its record in the history of runs
+// (jobs/run_recorder.h).
 //
 // Outcome and exit status: 0 complete and verified, 1 refused before any
 // change, 2 failed during the run (states put back, the verified files in
@@ -13,14 +15,18 @@
 #include <string>
 
 #include "jobs/backup_progress.h"
+#include "jobs/run_history.h"
 
 struct BackupRunOptions {
     std::string script;         // the script file
     std::string instanceFolder; // the embedded instance the script is run on
     std::string logFolder;      // empty: <home>/sysman/log
+    std::string historyFile;    // empty: <home>/sysman/history.db
     bool dryRun = false;        // check and show the plan; change nothing, write no log
     bool verify = false;        // read a tape stream back at the end
     int commandTimeoutSeconds = 3600;
+    // What started the run, as its record in the history says.
+    RunTrigger trigger = RunTrigger::CommandLine;
 };
 
 BackupResult RunBackupScript(const BackupRunOptions& options, BackupProgress& progress, const BackupCancel& cancel);

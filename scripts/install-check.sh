@@ -76,6 +76,11 @@ if console help run-backup >/dev/null 2>&1; then
     output="$(console verify-backup "$run_folder")" || { echo "$output" >&2; fail "verify-backup"; }
     expect "The backup verifies" "$output"
   fi
+  if console help jobs >/dev/null 2>&1; then
+    output="$(console jobs)" || { echo "$output" >&2; fail "jobs"; }
+    expect "complete  complete: " "$output"
+    [ "$(stat -c %a "$user_home/.local/share/sorv/sysman/history.db")" = 600 ] || fail "the history is not the user's own"
+  fi
 else
   step "this console has no run-backup command; the script is not run"
 fi

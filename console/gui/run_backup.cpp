@@ -67,6 +67,7 @@ void NavigatorFrame::RunBackupScriptFile(const std::string& script)
     BackupRunOptions options;
     options.script = script;
     options.instanceFolder = m_folder;
+    options.trigger = RunTrigger::Window;
     RunProgress progress;
     m_session.reset();
     {

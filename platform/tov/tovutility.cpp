@@ -143,6 +143,8 @@ CString TovUtility::GetZunderHome()
     return CString(program.string());
 }
 
+int TovUtility::MakePrivateFolders(const std::string& path) { return ::MakePrivateFolders(path); }
+
 CString TovUtility::GetZunderDataHome()
 {
     if (const auto home = HomeFromEnvironment())

@@ -3,6 +3,7 @@
 // registration of resource modules, tracing and assertion reports.
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "toolkit/cstring.h"
@@ -28,6 +29,11 @@ public:
     // build tree the same folder as GetZunderHome(); in an installed console
     // <prefix>/share/sorv, found relative to the running program.
     static CString GetZunderDataHome();
+
+    // Creates the missing folders of path, each for its owner alone (what
+    // the console writes may name the user's files); an existing folder is
+    // left as it is. 0, or the errno of the first folder that failed.
+    static int MakePrivateFolders(const std::string& path);
 
     // Opens the resource module <home>/res/<name> and registers it with the
     // toolkit. Null after tracing where it looked and why it failed; never throws.

@@ -117,6 +117,9 @@ TEST_F(ConsoleTest, CompletionOffersCommandsOptionsAndWhatTheInstanceHolds)
              Case{.words = "play --d", .expected = "--desktop\n<files>\n"},
              Case{.words = "play x.scn --desktop ''", .expected = "headless\ngui\n"},
              Case{.words = "no-such-command --group ''", .expected = ""},
+             Case{.words = "jobs ''", .expected = "--limit\n--json\nshow\n"},
+             Case{.words = "jobs show ''", .expected = ""},
+             Case{.words = "run-backup --trigger ''", .expected = "command-line\ntimer\n"},
          }) {
         const Outcome run = Console(std::string("complete ") + c.words);
         EXPECT_EQ(run.status, 0) << c.words;

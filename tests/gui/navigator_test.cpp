@@ -20,6 +20,7 @@
 #include "console/scenario/headlessdriver.h"
 #include "console/scenario/scenariorunner.h"
 #include "gui/gui_fixture.h"
+#include "jobs/run_history.h"
 #include "support/tempdir.h"
 #include "toolkit/controls.h"
 #include "wxdesk/wx_convert.h"
@@ -203,6 +204,15 @@ TEST_F(NavigatorTest, RunBackupScriptCopiesTheFilesAndSaysSo)
     for (const auto& entry : std::filesystem::directory_iterator(scratch / "backup"))
         runs += entry.is_directory() && entry.path().filename().string().find(".incomplete") == std::string::npos;
     EXPECT_EQ(runs, 1u);
+    // The history tells a run from this window from one typed or timed.
+    const auto history = RunHistory::OpenForReading(DefaultHistoryPath());
+    ASSERT_NE(history, nullptr);
+    const std::vector<RunEntry> recorded = history->Latest(1000);
+    const auto run = std::find_if(recorded.begin(), recorded.end(),
+                                  [&](const RunEntry& entry) { return entry.record.script == script; });
+    ASSERT_NE(run, recorded.end());
+    EXPECT_EQ(run->record.trigger, RunTrigger::Window);
+    EXPECT_EQ(run->status, RunStatus::Complete) << run->record.result;
     EXPECT_NE(frame->Session(), nullptr) << "the navigator has its session back";
     EXPECT_TRUE(frame->Select(Kind::Tablespace, "USERS"));
 }

@@ -75,11 +75,20 @@ BackupResult JobTest::Run(const std::string& script, RecordingProgress& progress
 {
     BackupRunOptions options;
     options.script = script;
-    options.instanceFolder = InstanceFolder();
-    options.logFolder = LogFolder();
     options.verify = verify;
     options.dryRun = dryRun;
     options.commandTimeoutSeconds = timeoutSeconds;
+    return Run(options, progress);
+}
+
+BackupResult JobTest::Run(BackupRunOptions options, RecordingProgress& progress)
+{
+    if (options.instanceFolder.empty())
+        options.instanceFolder = InstanceFolder();
+    if (options.logFolder.empty())
+        options.logFolder = LogFolder();
+    if (options.historyFile.empty())
+        options.historyFile = HistoryFile();
     progress.instanceFolder = options.instanceFolder;
     BackupCancel cancel{false};
     return RunBackupScript(options, progress, cancel);

@@ -47,13 +47,15 @@ protected:
     std::string InstanceFolder() { return Instance().Folder(); }
     const TempDir& Work() const { return m_work; }
     std::string LogFolder() const { return (m_work / "log").string(); }
+    std::string HistoryFile() const { return (m_work / "history.db").string(); }
 
     // mode: "online", "offline" or "down".
     BackupDefinition Definition(const std::string& mode, const std::vector<std::string>& tablespaces,
                                 CopyProcedure procedure, const std::string& destination);
     std::string WriteScript(const BackupDefinition& definition, const std::string& name = "job.bdf");
-    BackupResult Run(const std::string& script, RecordingProgress& progress, bool verify = false,
-                     bool dryRun = false, int timeoutSeconds = 20);
+    BackupResult Run(const std::string& script, RecordingProgress& progress, bool verify = false, bool dryRun = false,
+                     int timeoutSeconds = 20);
+    BackupResult Run(BackupRunOptions options, RecordingProgress& progress);
     BackupResult Run(const BackupDefinition& definition, RecordingProgress& progress, bool verify = false);
 
 public:

@@ -1,0 +1,112 @@
+#include "jobs/run_recorder.h"
+
+#include <unistd.h>
+
+#include "bdf/backupdefinition.h"
+#include "jobs/backup_log.h"
+
+namespace {
+
+std::string ModeOf(const BackupDefinition& definition)
+{
+    if (!definition.databaseUp)
+        return "down";
+    return definition.tablespacesOnline ? "up-online" : "up-offline";
+}
+
+std::string ProcedureOf(CopyProcedure procedure)
+{
+    switch (procedure) {
+    case CopyProcedure::ToTape:
+        return "tape";
+    case CopyProcedure::UsingCommand:
+        return "command";
+    case CopyProcedure::ToDirectory:
+        break;
+    }
+    return "directory";
+}
+
+std::string DestinationOf(const BackupDefinition& definition)
+{
+    if (definition.procedure != CopyProcedure::UsingCommand)
+        return definition.destination;
+    std::string words;
+    for (const std::string& word : definition.commandWords)
+        words += (words.empty() ? "" : " ") + word;
+    return words;
+}
+
+} // namespace
+
+RunRecorder::RunRecorder(const BackupRunOptions& options, BackupLog& log) : m_log(log)
+{
+    m_record.started = HistoryTimeNow();
+    m_record.trigger = options.trigger;
+    m_record.script = options.script;
+    m_record.instanceFolder = options.instanceFolder;
+    m_record.log = log.Path();
+    m_record.process = getpid();
+    m_record.processStart = ProcessStartOf(m_record.process);
+    const std::string path = options.historyFile.empty() ? DefaultHistoryPath() : options.historyFile;
+    try {
+        m_history = RunHistory::OpenForWriting(path);
+        m_history->Insert(m_record);
+        m_log.Line("history: run " + std::to_string(m_record.id) + " in " + path);
+    } catch (const std::exception& failure) {
+        m_history.reset();
+        m_problem = failure.what();
+        m_log.Line("history: this run could not be recorded: " + m_problem + " The backup goes on without it.");
+    }
+}
+
+RunRecorder::~RunRecorder() = default;
+
+bool RunRecorder::Save()
+{
+    if (!m_history)
+        return false;
+    try {
+        m_history->Update(m_record);
+        return true;
+    } catch (const std::exception& failure) {
+        if (m_problem != failure.what()) {
+            m_problem = failure.what();
+            m_log.Line("history: the record of this run could not be written: " + m_problem);
+        }
+        return false;
+    }
+}
+
+void RunRecorder::Described(const BackupDefinition& definition, const std::string& scriptSha256)
+{
+    m_record.scriptSha256 = scriptSha256;
+    m_record.instance = definition.instance;
+    m_record.mode = ModeOf(definition);
+    m_record.procedure = ProcedureOf(definition.procedure);
+    m_record.destination = DestinationOf(definition);
+    Save();
+}
+
+void RunRecorder::Planned(std::size_t files, std::uint64_t bytes)
+{
+    m_record.files = files;
+    m_record.bytes = bytes;
+    Save();
+}
+
+void RunRecorder::End(BackupResult& result)
+{
+    m_record.ended = HistoryTimeNow();
+    m_record.exitStatus = result.ExitStatus();
+    // The record keeps the runner's own line, without what is said here about the record.
+    const bool noted = !m_note.empty() && result.text.ends_with(m_note);
+    m_record.result = noted ? result.text.substr(0, result.text.size() - m_note.size()) : result.text;
+    m_record.runFolder = result.folder;
+    if (Save() || noted)
+        return;
+    m_note = m_history ? " The history lacks the end of this run (" + m_problem +
+                             "); it shows the run as running while this process lasts, then as killed."
+                       : " The history lacks this run: " + m_problem;
+    result.text += m_note;
+}
