@@ -23,9 +23,14 @@ class ScratchFolder {
 public:
     ScratchFolder()
     {
-        std::string pattern = (fs::temp_directory_path() / "sorv-play-XXXXXX").string();
+        std::error_code error;
+        const fs::path temporary = fs::temp_directory_path(error);
+        if (error)
+            throw std::runtime_error("No scratch folder can be made: the temporary folder cannot be used (" +
+                                     error.message() + "). Set TMPDIR to a writable folder.");
+        std::string pattern = (temporary / "sorv-play-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("No scratch folder can be made in " + fs::temp_directory_path().string() + ": " +
+            throw std::runtime_error("No scratch folder can be made in " + temporary.string() + ": " +
                                      std::strerror(errno) + ". Set TMPDIR to a writable folder.");
         m_path = pattern;
     }

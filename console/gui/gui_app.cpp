@@ -17,6 +17,7 @@
 #include "console/gui/navigator.h"
 #include "console/gui/wx_scenario_driver.h"
 #include "console/version.h"
+#include "toolkit/failure_text.h"
 #include "wxdesk/wx_desktop.h"
 
 namespace {
@@ -124,15 +125,13 @@ public:
     // Nothing thrown may end the program from an event handler: it is told.
     bool OnExceptionInMainLoop() override
     {
-        try {
-            throw;
-        } catch (const std::exception& e) {
-            std::cerr << "sorvgui: " << e.what() << '\n';
-        } catch (...) {
-            std::cerr << "sorvgui: an unknown error reached the event loop\n";
-        }
+        std::cerr << "sorvgui: " << CurrentFailureText() << '\n';
         return true;
     }
+
+    // What escaped outside the main loop (OnInit, an idle handler): told in
+    // words before wx ends the program, rather than as a type name.
+    void OnUnhandledException() override { std::cerr << "error: sorvgui stops: " << CurrentFailureText() << '\n'; }
 
     int OnRun() override
     {
