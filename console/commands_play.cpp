@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "console/console.h"
 #include "console/scenario/recordingsession.h"
 #include "console/scenario/scenariorunner.h"
+#include "toolkit/file.h"
 #include "tov/tovutility.h"
 
 namespace fs = std::filesystem;
@@ -23,9 +23,14 @@ class ScratchFolder {
 public:
     ScratchFolder()
     {
-        std::string pattern = (fs::temp_directory_path() / "sorv-play-XXXXXX").string();
+        std::error_code error;
+        const fs::path temporary = fs::temp_directory_path(error);
+        if (error)
+            throw std::runtime_error("No scratch folder can be made: the temporary folder cannot be used (" +
+                                     error.message() + "). Set TMPDIR to a writable folder.");
+        std::string pattern = (temporary / "sorv-play-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("No scratch folder can be made in " + fs::temp_directory_path().string() + ": " +
+            throw std::runtime_error("No scratch folder can be made in " + temporary.string() + ": " +
                                      std::strerror(errno) + ". Set TMPDIR to a writable folder.");
         m_path = pattern;
     }
@@ -42,14 +47,23 @@ private:
     std::string m_path;
 };
 
-std::optional<std::string> ReadFile(const std::string& path)
+std::optional<std::string> ReadFile(const std::string& path) { return AfxReadWholeFile(path); }
+
+// Through the toolkit's file, whose descriptor a command the scenario
+// starts does not inherit. Empty when written, else why not.
+std::string WriteTranscript(const std::string& path, const std::string& text)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    CStdioFile out;
+    CFileException refused;
+    if (!out.Open(path.c_str(), CFile::modeWrite | CFile::modeCreate | CFile::typeBinary, &refused))
+        return refused.GetErrorMessage().str();
+    try {
+        out.Write(text.data(), text.size());
+        out.Close();
+    } catch (const CFileException& failure) {
+        return failure.GetErrorMessage().str();
+    }
+    return {};
 }
 
 } // namespace
@@ -111,10 +125,9 @@ int Console::Play(CommandArguments& args)
     std::ostringstream stopped;
     const int status = runner.Run(stopped);
     if (transcriptFile) {
-        std::ofstream out(*transcriptFile, std::ios::binary | std::ios::trunc);
-        out << runner.Transcript();
-        if (!out.flush())
-            return Fail("The transcript cannot be written to " + *transcriptFile + ".");
+        if (const std::string problem = WriteTranscript(*transcriptFile, runner.Transcript()); !problem.empty())
+            return Fail("The transcript cannot be written to " + *transcriptFile + ": " + problem +
+                        " Give a file in a folder you can write to.");
         if (status == 0)
             m_out << "The scenario " << *file << " passed; its transcript is in " << *transcriptFile << ".\n";
     } else {

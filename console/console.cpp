@@ -6,6 +6,7 @@
 #include "console/tokenize.h"
 #include "console/version.h"
 #include "toolkit/exceptions.h"
+#include "toolkit/failure_text.h"
 #include "tov/tovutility.h"
 
 Console::Console(std::istream& in, std::ostream& out, std::ostream& err, bool interactive)
@@ -141,10 +142,8 @@ int Console::RunCommand(const std::vector<std::string>& words)
         if (!found->second.handler)
             return m_objectCommands.Run(*this, found->first, args, m_err);
         return (this->*found->second.handler)(args);
-    } catch (const COleDispatchException& e) {
-        return Fail(e.m_strDescription.str());
-    } catch (const DesktopError& e) {
-        return Fail(e.what());
+    } catch (...) {
+        return Fail(CurrentFailureText());
     }
 }
 

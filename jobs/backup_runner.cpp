@@ -17,6 +17,7 @@
 #include "jobs/sha256.h"
 #include "lumsql/comazses.h"
 #include "toolkit/exceptions.h"
+#include "toolkit/failure_text.h"
 #include "tov/tovutility.h"
 
 namespace fs = std::filesystem;
@@ -182,16 +183,17 @@ private:
                     "complete: " + std::to_string(m_manifest.entries.size()) + " files, " + std::to_string(copied) +
                         " bytes, in " + where,
                     where, m_log.Path()};
-        } catch (const std::exception& failure) {
-            m_log.Line(std::string("error: ") + failure.what());
+        } catch (...) {
+            const std::string failure = CurrentFailureText();
+            m_log.Line("error: " + failure);
             try {
                 AcceptPending(plan);
-            } catch (const std::exception& also) {
-                m_log.Line(std::string("error: ") + also.what());
+            } catch (...) {
+                m_log.Line("error: " + CurrentFailureText());
             }
             const std::string where = procedure.Abandon(m_manifest);
             const std::vector<std::string> problems = states.PutBackAll();
-            std::string text = std::string("failed: ") + failure.what() + " ";
+            std::string text = "failed: " + failure + " ";
             text += problems.empty() ? "Every state was put back." : "A state " + problems.front();
             text += " The " + std::to_string(m_manifest.entries.size()) + " files verified before are listed in " +
                     (where.empty() ? std::string("the log") : where) + "; no backup of this run is marked whole.";
@@ -249,8 +251,8 @@ BackupResult RunBackupScript(const BackupRunOptions& options, BackupProgress& pr
         if (!options.dryRun)
             history.emplace(options, *log);
         result = BackupRun(options, progress, cancel, *log, history ? &*history : nullptr).Go();
-    } catch (const std::exception& refused) {
-        result = {BackupOutcome::Refused, std::string("refused: ") + refused.what(), "", log ? log->Path() : ""};
+    } catch (...) {
+        result = {BackupOutcome::Refused, "refused: " + CurrentFailureText(), "", log ? log->Path() : ""};
     }
     if (log) {
         if (history)

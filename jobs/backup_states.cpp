@@ -8,6 +8,7 @@
 
 #include "lumsql/comazses.h"
 #include "toolkit/exceptions.h"
+#include "toolkit/failure_text.h"
 
 namespace {
 
@@ -85,8 +86,8 @@ std::vector<std::string> BackupStates::PutBackAll()
         m_set.pop_back();
         try {
             Run(undo);
-        } catch (const std::exception& refused) {
-            const std::string problem = "could not be put back (" + undo.description + "): " + refused.what() +
+        } catch (...) {
+            const std::string problem = "could not be put back (" + undo.description + "): " + CurrentFailureText() +
                                         " Put it back by hand with the statement of " + undo.key + ".";
             m_log.State(problem);
             problems.push_back(problem);

@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include "toolkit/failure_text.h"
+#include "toolkit/trace.h"
+
 // Passes each call on through post, with its values copied: the worker's
 // strings are gone by the time the window's thread runs the call.
 class BackupWorker::Forwarder : public BackupProgress {
@@ -46,7 +49,20 @@ BackupWorker::BackupWorker(BackupRunOptions options, BackupProgress& observer, P
 {
     auto forwarder = std::make_shared<Forwarder>(observer, std::move(post));
     m_thread = std::thread([this, options = std::move(options), forwarder] {
-        RunBackupScript(options, *forwarder, m_cancel);
+        // The runner turns every failure into its result; this holds for
+        // what it could not (such as memory while it told the window), since
+        // anything that leaves a thread's entry ends the whole program.
+        try {
+            RunBackupScript(options, *forwarder, m_cancel);
+        } catch (...) {
+            const BackupResult failed{BackupOutcome::Failed, "failed: " + CurrentFailureText(), "", ""};
+            try {
+                forwarder->OnFinish(failed);
+            } catch (...) {
+                AfxTraceText("sorv: the end of a backup run could not be told to its window: " + CurrentFailureText() +
+                             "\n");
+            }
+        }
         m_finished.store(true);
     });
 }

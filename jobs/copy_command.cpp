@@ -2,10 +2,12 @@
 // when the script was read) with %s replaced by the datafile's path inside
 // each word, run directly with no shell between, so no word is ever read
 // as shell syntax. Standard input is closed, its output goes to the log,
-// the job system's variables are kept out of its environment, and it gets
-// a time limit per file. It runs in a process group of its own, which is
-// stopped as a whole on a time-out or cancel and when the command ends. The copy itself is the command's business; the
-// runner checks the exit status and that the source did not change.
+// the job system's variables are kept out of its environment, it is handed
+// no other descriptor, and it gets a time limit per file. It runs in a
+// process group of its own, which is stopped as a whole on a time-out or
+// cancel and when the command ends. The copy itself is the command's
+// business; the runner checks the exit status and that the source did not
+// change.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -116,6 +118,10 @@ private:
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, writing.Get(), 1);
         posix_spawn_file_actions_adddup2(&actions, writing.Get(), 2);
+        // These three and nothing else: every descriptor the console opens is
+        // closed on exec, but one it was handed by whatever started it, or one
+        // a library opened without the flag, is no business of the command's.
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
         sigset_t none;

@@ -8,6 +8,7 @@
 #include "jobs/backup_states.h"
 #include "lumsql/comazses.h"
 #include "toolkit/exceptions.h"
+#include "toolkit/failure_text.h"
 
 namespace {
 
@@ -100,10 +101,8 @@ EndBackupReport EndLeftBackup(CoMazSes& session, const std::vector<std::string>&
     try {
         PutBack(session, tablespaces, report);
         report.ok = true;
-    } catch (const CException& refused) {
-        report.problem = refused.GetErrorMessage().str();
-    } catch (const std::exception& refused) {
-        report.problem = refused.what();
+    } catch (...) {
+        report.problem = CurrentFailureText();
     }
     return report;
 }

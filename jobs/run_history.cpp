@@ -378,7 +378,17 @@ void RunHistory::Prepare()
 {
     // Runs of several instances write at once; in WAL mode a reader never
     // waits for them.
-    Exec(m_db, "PRAGMA journal_mode = WAL", m_path, "cannot be set up");
+    // Changing the journal mode takes the file for itself, and SQLite
+    // answers "locked" at once, without its busy handler, while another
+    // connection holds it; the mode is kept in the file, so this waits only
+    // when runs make the history at the same moment.
+    for (int waited = 0;; waited += 10) {
+        if (sqlite3_exec(m_db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) == SQLITE_OK)
+            break;
+        if (sqlite3_errcode(m_db) != SQLITE_BUSY || waited >= kBusyMilliseconds)
+            Exec(m_db, "PRAGMA journal_mode = WAL", m_path, "cannot be set up");
+        ::usleep(10 * 1000);
+    }
     Exec(m_db, "PRAGMA synchronous = FULL", m_path, "cannot be set up");
     Exec(m_db, "BEGIN IMMEDIATE", m_path, "cannot be set up");
     try {

@@ -4,6 +4,7 @@
 
 #include "bdf/backupdefinition.h"
 #include "jobs/backup_log.h"
+#include "toolkit/failure_text.h"
 
 namespace {
 
@@ -53,9 +54,9 @@ RunRecorder::RunRecorder(const BackupRunOptions& options, BackupLog& log) : m_lo
         m_history = RunHistory::OpenForWriting(path);
         m_history->Insert(m_record);
         m_log.Line("history: run " + std::to_string(m_record.id) + " in " + path);
-    } catch (const std::exception& failure) {
+    } catch (...) {
         m_history.reset();
-        m_problem = failure.what();
+        m_problem = CurrentFailureText();
         m_log.Line("history: this run could not be recorded: " + m_problem + " The backup goes on without it.");
     }
 }
@@ -69,9 +70,9 @@ bool RunRecorder::Save()
     try {
         m_history->Update(m_record);
         return true;
-    } catch (const std::exception& failure) {
-        if (m_problem != failure.what()) {
-            m_problem = failure.what();
+    } catch (...) {
+        if (const std::string failure = CurrentFailureText(); m_problem != failure) {
+            m_problem = failure;
             m_log.Line("history: the record of this run could not be written: " + m_problem);
         }
         return false;

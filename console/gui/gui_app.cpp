@@ -2,7 +2,6 @@
 // trace is set up, as the command-line console's body is.
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -17,6 +16,8 @@
 #include "console/gui/navigator.h"
 #include "console/gui/wx_scenario_driver.h"
 #include "console/version.h"
+#include "toolkit/failure_text.h"
+#include "toolkit/file.h"
 #include "wxdesk/wx_desktop.h"
 
 namespace {
@@ -76,6 +77,51 @@ GuiOptions ParseOptions(const std::vector<std::string>& args)
 
 constexpr std::size_t kInteractiveTranscriptEntries = 10000;
 
+// The --record file: opened through the toolkit's file, closed on exec, so
+// that copy commands started from this session do not inherit it; each line
+// handed to the system at once, so that a session that ends abruptly keeps
+// what it did. A write that fails is told once, and recording stops.
+class RecordFile {
+public:
+    // Empty when open, else why not.
+    std::string Open(const std::string& path)
+    {
+        CFileException refused;
+        if (!m_file.Open(path.c_str(), CFile::modeWrite | CFile::modeCreate | CFile::typeBinary, &refused))
+            return refused.GetErrorMessage().str();
+        return {};
+    }
+    bool IsOpen() const { return m_file.IsOpen(); }
+    void Line(const std::string& line)
+    {
+        if (!m_file.IsOpen())
+            return;
+        try {
+            m_file.WriteString((line + "\n").c_str());
+            m_file.StartWriteBack();
+        } catch (...) {
+            Stop();
+        }
+    }
+    void Close()
+    {
+        try {
+            m_file.Close();
+        } catch (...) {
+            Stop();
+        }
+    }
+
+private:
+    void Stop()
+    {
+        std::cerr << "sorvgui: the record stops: " << CurrentFailureText() << '\n';
+        m_file.Abort();
+    }
+
+    CStdioFile m_file;
+};
+
 class GuiApp : public wxApp {
 public:
     GuiApp(GuiOptions options) : m_options(std::move(options)) {}
@@ -95,16 +141,13 @@ public:
             });
         m_installed = ToolkitDesktop::Install(&m_desktop);
         if (!m_options.record.empty()) {
-            m_record.open(m_options.record, std::ios::out | std::ios::trunc);
-            if (!m_record) {
-                std::cerr << "error: sorvgui cannot write " << m_options.record
-                          << ": check that its folder exists and is writable.\n";
+            if (const std::string problem = m_record.Open(m_options.record); !problem.empty()) {
+                std::cerr << "error: sorvgui cannot write " << m_options.record << ": " << problem
+                          << " Check that its folder exists and is writable.\n";
                 return false;
             }
-            m_record << "# recorded by sorvgui\n";
-            m_desktop.SetRecordHook([this](const UserAction& action) {
-                m_record << action.Describe() << '\n' << std::flush;
-            });
+            m_record.Line("# recorded by sorvgui");
+            m_desktop.SetRecordHook([this](const UserAction& action) { m_record.Line(action.Describe()); });
         }
         if (!m_options.play.empty())
             return true; // played in OnRun, where the event loop runs
@@ -112,8 +155,8 @@ public:
         // scenario run reads whole) keeps only its latest entries here.
         m_desktop.Recorder().KeepAtMost(kInteractiveTranscriptEntries);
         auto* frame = new NavigatorFrame(m_desktop);
-        if (m_record.is_open())
-            frame->SetRecording([this](const std::string& line) { m_record << line << '\n' << std::flush; });
+        if (m_record.IsOpen())
+            frame->SetRecording([this](const std::string& line) { m_record.Line(line); });
         frame->Show();
         const std::string folder =
             m_options.instance.empty() ? NavigatorFrame::DefaultInstanceFolder() : m_options.instance;
@@ -124,15 +167,13 @@ public:
     // Nothing thrown may end the program from an event handler: it is told.
     bool OnExceptionInMainLoop() override
     {
-        try {
-            throw;
-        } catch (const std::exception& e) {
-            std::cerr << "sorvgui: " << e.what() << '\n';
-        } catch (...) {
-            std::cerr << "sorvgui: an unknown error reached the event loop\n";
-        }
+        std::cerr << "sorvgui: " << CurrentFailureText() << '\n';
         return true;
     }
+
+    // What escaped outside the main loop (OnInit, an idle handler): told in
+    // words before wx ends the program, rather than as a type name.
+    void OnUnhandledException() override { std::cerr << "error: sorvgui stops: " << CurrentFailureText() << '\n'; }
 
     int OnRun() override
     {
@@ -149,6 +190,7 @@ public:
 
     int OnExit() override
     {
+        m_record.Close();
         ToolkitDesktop::Install(m_installed);
         return wxApp::OnExit();
     }
@@ -157,7 +199,7 @@ private:
     GuiOptions m_options;
     WxDesktop m_desktop;
     ToolkitDesktop* m_installed = nullptr;
-    std::ofstream m_record;
+    RecordFile m_record;
     int m_status = 0;
 };
 

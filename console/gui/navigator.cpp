@@ -25,6 +25,7 @@
 #include "redolog/sorvrm.h"
 #include "toolkit/controls.h"
 #include "toolkit/exceptions.h"
+#include "toolkit/failure_text.h"
 #include "toolkit/userinput.h"
 #include "tov/tovutility.h"
 #include "wxdesk/wx_convert.h"
@@ -251,11 +252,8 @@ bool NavigatorFrame::OpenInstance(const std::string& folder)
         else
             instance = LumInstance::Open(folder);
         session = std::make_unique<CoMazSes>(LumRepository::LoadFromHome(), std::move(instance));
-    } catch (const COleDispatchException& e) {
-        Tell("The instance in " + folder + " cannot be opened: " + e.m_strDescription.str());
-        return false;
-    } catch (const std::exception& e) {
-        Tell("The instance in " + folder + " cannot be opened: " + e.what());
+    } catch (...) {
+        Tell("The instance in " + folder + " cannot be opened: " + CurrentFailureText());
         return false;
     }
     m_session = std::move(session);
@@ -275,8 +273,8 @@ bool NavigatorFrame::ReopenSession()
 {
     try {
         m_session = std::make_unique<CoMazSes>(LumRepository::LoadFromHome(), LumInstance::Open(m_folder));
-    } catch (const COleDispatchException& e) {
-        Tell("The instance in " + m_folder + " cannot be opened again: " + e.m_strDescription.str());
+    } catch (...) {
+        Tell("The instance in " + m_folder + " cannot be opened again: " + CurrentFailureText());
         return false;
     }
     m_journalShown = 0;
@@ -588,10 +586,13 @@ template <class Body> void NavigatorFrame::Run(Body&& body)
     if (!m_session)
         return;
     m_desktop.Guarded([&] {
+        // The person is told of any failure of the action, not only the session's.
         try {
             body();
-        } catch (const COleDispatchException& e) {
-            Tell(e.m_strDescription.str());
+        } catch (const DesktopError&) {
+            throw; // the desktop's own failure, which Guarded reports to it
+        } catch (...) {
+            Tell(CurrentFailureText());
         }
     });
     m_desktop.Guarded([this] { Reload(); });

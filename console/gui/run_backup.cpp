@@ -79,6 +79,12 @@ void NavigatorFrame::RunBackupScriptFile(const std::string& script)
             wxTheApp->ProcessPendingEvents();
             if (progress.finished)
                 break;
+            // Its end was posted before it says so; a run whose end could not
+            // be told (see the worker's thread entry) must not keep the window waiting.
+            if (worker.Finished()) {
+                wxTheApp->ProcessPendingEvents();
+                break;
+            }
             const int permille =
                 progress.total ? static_cast<int>(std::min<std::uint64_t>(999, progress.bytes * 1000 / progress.total))
                                : 0;

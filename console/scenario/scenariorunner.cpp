@@ -13,6 +13,7 @@
 #include "redolog/sorvrm.h"
 #include "toolkit/desktop.h"
 #include "toolkit/exceptions.h"
+#include "toolkit/failure_text.h"
 
 // Ends a run: a failed check or run (1) or a step that cannot be carried
 // out as written (2). A desktop error, so that the frames between the
@@ -158,6 +159,13 @@ int ScenarioRunner::Run(std::ostream& err)
         m_driver.Desktop().Recorder().Note(CString("stopped: ") + failure.what());
         err << failure.what() << '\n';
         return failure.Status();
+    } catch (...) {
+        // Any other failure of a step ends the run there, as a failed run.
+        const int line = m_next > 0 ? m_scenario.steps[m_next - 1].line : LastLine();
+        const std::string text = m_scenario.file + ":" + std::to_string(line) + ": " + CurrentFailureText();
+        m_driver.Desktop().Recorder().Note(CString("stopped: " + text));
+        err << text << '\n';
+        return 1;
     }
 }
 
@@ -209,9 +217,9 @@ void ScenarioRunner::Start(const ScenarioStep& step)
         Fail(m_actionLine, e.what());
     } catch (const std::runtime_error& e) {
         Fail(step.line, e.what());
-    } catch (const CException& e) {
+    } catch (...) {
         // A failure the module let through: the run ends with it, at the line it followed.
-        Fail(m_actionLine, e.GetErrorMessage().str());
+        Fail(m_actionLine, CurrentFailureText());
     }
     m_result = result;
     m_driver.Desktop().Recorder().Note("result: " + std::to_string(result));

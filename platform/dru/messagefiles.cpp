@@ -3,10 +3,11 @@
 #include <cctype>
 #include <climits>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <utility>
 
+#include "toolkit/file.h"
 #include "tov/tovutility.h"
 
 namespace {
@@ -93,11 +94,12 @@ MessageFile ReadMessageFile(const std::string& path)
         file.unreadable = "the file " + path + " does not exist";
         return file;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in || std::filesystem::is_directory(path, error)) {
+    const std::optional<std::string> bytes = AfxReadWholeFile(path);
+    if (!bytes || std::filesystem::is_directory(path, error)) {
         file.unreadable = "the file " + path + " cannot be read";
         return file;
     }
+    std::istringstream in(*bytes);
     std::string line;
     for (int lineNumber = 1; std::getline(in, line); ++lineNumber) {
         // Files edited elsewhere may end their lines in CR LF or carry

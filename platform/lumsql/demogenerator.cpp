@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lumsql/dictionarydb.h"
+#include "toolkit/failure_text.h"
 
 namespace fs = std::filesystem;
 
@@ -125,8 +126,13 @@ public:
             std::clamp<long long>(std::thread::hardware_concurrency(), 1, std::min<long long>(folders, 8));
         for (long long thread = 0; thread < threads; ++thread)
             m_threads.emplace_back([this, thread, threads, folders] {
-                for (long long folder = thread; folder < folders; folder += threads)
-                    MakeFolder(folder);
+                // Nothing may leave a thread's entry: it would end the program.
+                try {
+                    for (long long folder = thread; folder < folders; folder += threads)
+                        MakeFolder(folder);
+                } catch (...) {
+                    Record("The datafiles could not be made: " + CurrentFailureText());
+                }
             });
     }
 
@@ -199,10 +205,16 @@ private:
 
     void Failed(const std::string& path, int error)
     {
+        Record("The datafile '" + path + "' could not be written: " + std::strerror(error) +
+               ". Check that the instance folder is writable and that its disk has room.");
+    }
+
+    // Keeps the first failure.
+    void Record(const std::string& failure)
+    {
         const std::lock_guard lock(m_mutex);
         if (m_failure.empty())
-            m_failure = "The datafile '" + path + "' could not be written: " + std::strerror(error) +
-                        ". Check that the instance folder is writable and that its disk has room.";
+            m_failure = failure;
     }
 
     const Plan& m_plan;

@@ -15,10 +15,13 @@ namespace lumdb {
 
 [[noreturn]] inline void Fail(const std::string& description) { throw COleDispatchException(CString(description)); }
 
-[[noreturn]] inline void DictionaryFailed(sqlite3* db, const std::string& doing)
+[[noreturn]] inline void DictionaryFailed(sqlite3* db, const std::string& doing, bool preparing = false)
 {
     if (const std::string held = HeldByAnotherProgram(db); !held.empty())
         Fail("The instance's dictionary could not " + doing + ": " + held + " Nothing was changed.");
+    if (const std::string damaged = DamagedDictionary(db, preparing); !damaged.empty())
+        Fail("The instance's dictionary could not " + doing + ": " + sqlite3_errmsg(db) + ". " + damaged +
+             " Nothing was changed.");
     Fail("The instance's dictionary could not " + doing + ": " + sqlite3_errmsg(db) +
          ". Check that the instance folder is writable and that no other program holds the dictionary. Nothing was "
          "changed.");
@@ -42,7 +45,7 @@ public:
         if (sqlite3_prepare_v3(m_db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
                                nullptr) != SQLITE_OK) {
             sqlite3_finalize(stmt);
-            DictionaryFailed(m_db, "prepare \"" + sql + "\"");
+            DictionaryFailed(m_db, "prepare \"" + sql + "\"", true);
         }
         m_lease = cache.Keep(sql, stmt);
         m_stmt = stmt;

@@ -14,6 +14,30 @@ std::string HeldByAnotherProgram(sqlite3* db)
     return "Another program holds the instance; try again when it has finished.";
 }
 
+std::string DamagedDictionary(sqlite3* db, bool preparing)
+{
+    switch (db ? sqlite3_errcode(db) : SQLITE_OK) {
+    case SQLITE_ERROR:
+        // The console's own statements fail to prepare only when a table or column is missing.
+        if (!preparing)
+            return {};
+        [[fallthrough]];
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_FORMAT:
+        return "The dictionary is damaged or not of this console's layout; restore it from a backup of the instance.";
+    default:
+        return {};
+    }
+}
+
+void RefuseDamagedDictionary(const std::string& path, const std::string& what)
+{
+    Fail("The dictionary '" + path + "' cannot be used: " + what +
+         ". Restore it from a backup of the instance, or create a new instance in an empty folder with: sorvcon "
+         "--instance <folder> init-demo.");
+}
+
 void RefuseDictionary(sqlite3* db, const std::string& path, const std::string& what)
 {
     if (const std::string held = HeldByAnotherProgram(db); !held.empty())
@@ -36,9 +60,7 @@ void RefuseDictionary(sqlite3* db, const std::string& path, const std::string& w
         Fail("The dictionary '" + path + "' could not be read: " + what +
              ". Try again; if it keeps failing, check the disk that holds the instance folder.");
     }
-    Fail("The dictionary '" + path + "' cannot be used: " + what +
-         ". Restore it from a copy, or create a new instance in an empty folder with: sorvcon --instance <folder> "
-         "init-demo.");
+    RefuseDamagedDictionary(path, what);
 }
 
 } // namespace lumdb

@@ -9,6 +9,7 @@
 #include "lumsql/dictionaryfailure.h"
 #include "lumsql/demogenerator.h"
 #include "lumsql/dictionarylayout.h"
+#include "lumsql/dictionarywhole.h"
 #include "lumsql/logrules.h"
 #include "lumsql/staterules.h"
 #include "lumsql/statementcache.h"
@@ -89,10 +90,21 @@ std::shared_ptr<LumInstance> LumInstance::Open(const std::string& folder)
         damaged(sqlite3_errmsg(db));
     sqlite3_stmt* stmt = nullptr;
     int version = -1;
-    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW)
-        version = sqlite3_column_int(stmt, 0);
+    std::string cut;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr) == SQLITE_OK) {
+        const int stepped = sqlite3_step(stmt);
+        if (stepped == SQLITE_ROW)
+            version = sqlite3_column_int(stmt, 0);
+        // While the row is held so is the read: a crash's journal is rolled
+        // back by now and no writer can change the file under the check. A
+        // file short by whole pages the database calls malformed itself; the
+        // check then says how.
+        if (stepped == SQLITE_ROW || sqlite3_errcode(db) == SQLITE_CORRUPT)
+            cut = lumdb::DictionaryFileProblem(db);
+    }
     sqlite3_finalize(stmt);
+    if (!cut.empty())
+        lumdb::RefuseDamagedDictionary(path, cut);
     if (version < 0)
         damaged(sqlite3_errmsg(db));
     if (version < 1)

@@ -3,10 +3,11 @@
 #include <cctype>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <string_view>
 
 #include "toolkit/exceptions.h"
+#include "toolkit/file.h"
 #include "tov/tovutility.h"
 
 namespace {
@@ -133,9 +134,10 @@ public:
             Fail("The SQL repository '" + m_path +
                  "' does not exist. Check that the console's data folder (ZUNDER_HOME, or share/sorv of the "
                  "installation) holds sql/lumsql.rep, or reinstall the console.");
-        std::ifstream in(m_path, std::ios::binary);
-        if (!in)
+        const std::optional<std::string> bytes = AfxReadWholeFile(m_path);
+        if (!bytes)
             Fail("The SQL repository '" + m_path + "' cannot be read. Check its permissions.");
+        std::istringstream in(*bytes);
         std::string line;
         while (std::getline(in, line)) {
             ++m_lineNo;

@@ -85,6 +85,31 @@ void AfxIgnoreWriteSignals()
     ::signal(SIGXFSZ, SIG_IGN);
 }
 
+std::optional<std::string> AfxReadWholeFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::string bytes;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return bytes;
+}
+
 CFile::~CFile() = default;
 
 BOOL CFile::GetStatus(LPCTSTR path, CFileStatus& status)

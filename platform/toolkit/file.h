@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <ctime>
+#include <optional>
+#include <string>
 
 #include "toolkit/exceptions.h"
 
@@ -54,6 +56,11 @@ public:
 // can say so or clean up. A program that starts others should give them
 // back the default dispositions.
 void AfxIgnoreWriteSignals();
+
+// The whole file at path, read through a descriptor closed on exec (a
+// standard stream's is not, and a child started meanwhile on another thread
+// would keep the file open); empty with errno set when it cannot be read.
+std::optional<std::string> AfxReadWholeFile(const std::string& path);
 
 struct CFileStatus {
     std::time_t m_mtime = 0;

@@ -1,21 +1,18 @@
 #include "toolkit/resourcemodule.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
+
+#include "toolkit/file.h"
 
 namespace {
 
 std::string ReadWholeFile(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::optional<std::string> text = AfxReadWholeFile(path.string());
+    if (!text)
         throw std::runtime_error("cannot read " + path.string());
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw std::runtime_error("cannot read " + path.string());
-    return text;
+    return std::move(*text);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <wx/generic/msgdlgg.h>
 
 #include "toolkit/exceptions.h"
+#include "toolkit/failure_text.h"
 #include "toolkit/filedialog.h"
 #include "wxdesk/wx_convert.h"
 #include "wxdesk/wx_page.h"
@@ -77,12 +78,8 @@ void WxDesktop::Guarded(const std::function<void()>& action)
 {
     try {
         action();
-    } catch (const DesktopError& e) {
-        Report(e.what());
-    } catch (const COleDispatchException& e) {
-        Report(e.m_strDescription.str());
-    } catch (const std::exception& e) {
-        Report(e.what());
+    } catch (...) {
+        Report(CurrentFailureText());
     }
 }
 

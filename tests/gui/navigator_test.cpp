@@ -2,6 +2,7 @@
 // the selected object, and the tree follows what was changed.
 
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -215,6 +216,38 @@ TEST_F(NavigatorTest, RunBackupScriptCopiesTheFilesAndSaysSo)
     EXPECT_EQ(run->status, RunStatus::Complete) << run->record.result;
     EXPECT_NE(frame->Session(), nullptr) << "the navigator has its session back";
     EXPECT_TRUE(frame->Select(Kind::Tablespace, "USERS"));
+}
+
+// The instance's refusal on the run's thread is a result the person is
+// told, not the end of the program.
+TEST_F(NavigatorTest, RunBackupScriptOnADictionaryFailingOnceOpenTellsTheRefusal)
+{
+    TempDir scratch;
+    const std::string script = (scratch / "users.bdf").string();
+    {
+        std::istringstream in;
+        std::ostringstream out;
+        Console console(in, out, out, false);
+        ASSERT_EQ(console.Run({"--instance", demo.instance()->Folder(), "backup", "--mode", "up-online", "--tablespace",
+                               "USERS", "--directory", scratch.str(), "--script", script}),
+                  0)
+            << out.str();
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((demo.instance()->Folder() + "/dictionary.db").c_str(), &other), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other, "DROP TABLE datafile", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    driver.Until("see the navigator", [this] { return frame->IsShownOnScreen(); });
+    driver.Then("run the backup script", nullptr, [this, script] { frame->RunBackupScriptFile(script); });
+    driver.Answer(IDOK);
+    driver.RunUntilDone();
+
+    std::string told;
+    for (const TranscriptEntry& entry : desktop.Recorder().EntriesOf(TranscriptEntry::Kind::Message))
+        told = entry.text.str();
+    EXPECT_NE(told.find("refused: "), std::string::npos) << told;
+    EXPECT_NE(told.find("no such table: datafile"), std::string::npos) << told;
+    EXPECT_NE(told.find("The run's log: "), std::string::npos) << told;
 }
 
 TEST_F(NavigatorTest, AnInstanceLostDuringARunLeavesTheCommandsHarmless)

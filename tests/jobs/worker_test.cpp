@@ -1,6 +1,8 @@
 // A run on a worker thread, as a window drives it: every call reaches the
 // observer on the window's thread, and Cancel puts the states back.
 
+#include <sqlite3.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -104,6 +106,29 @@ TEST_F(WorkerTest, EveryCallReachesTheWindowsThreadAndCancelPutsTheStatesBack)
         EXPECT_FALSE(progress.offThread);
     }
     EXPECT_EQ(States(), AllOnline());
+}
+
+// The instance's refusals are not standard exceptions: one that met the
+// worker's thread would end the program instead of the run.
+TEST_F(WorkerTest, ADictionaryFailingOnceOpenEndsTheRunWithItsResultOnTheWindowsThread)
+{
+    const BackupRunOptions options = Options(Definition("online", {"USERS"}, CopyProcedure::ToDirectory, Work().str()));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((InstanceFolder() + "/dictionary.db").c_str(), &other), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other, "DROP TABLE datafile", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+
+    PostedCalls window;
+    WindowProgress progress;
+    BackupWorker worker(options, progress, window.Post());
+    ASSERT_TRUE(window.RunUntil([&] { return progress.done; }));
+    EXPECT_EQ(progress.finished.outcome, BackupOutcome::Refused) << progress.finished.text;
+    EXPECT_TRUE(Contains(progress.finished.text, "no such table: datafile")) << progress.finished.text;
+    ASSERT_FALSE(progress.lines.empty());
+    EXPECT_EQ(progress.lines.back(), "result: " + progress.finished.text);
+    const std::string log = ReadFileBytes(progress.finished.log);
+    EXPECT_TRUE(log.ends_with(" result: " + progress.finished.text + "\n")) << log;
+    EXPECT_FALSE(progress.offThread);
 }
 
 } // namespace

@@ -95,6 +95,42 @@ TEST_F(OpenFailures, OnlyADictionaryThatIsNoneOfOursGetsTheAdviceToReplaceIt)
     }
 }
 
+// The database reads a file cut by a byte or a page without an error, the
+// rows of the last page lost; the header says how long the file must be.
+TEST_F(OpenFailures, ADictionaryCutShortIsDamagedEvenByOneByte)
+{
+    const std::string whole = ReadFileBytes(dictionary);
+    const size_t pageSize = (static_cast<unsigned char>(whole[16]) << 8) | static_cast<unsigned char>(whole[17]);
+    for (const size_t cut : {size_t{1}, pageSize}) {
+        SCOPED_TRACE(cut);
+        WriteFileBytes(dictionary, whole.substr(0, whole.size() - cut));
+        const std::string refusal = OpenRefusal();
+        EXPECT_NE(refusal.find("is cut short: the file holds " + std::to_string(whole.size() - cut) + " bytes"),
+                  std::string::npos)
+            << refusal;
+        EXPECT_NE(refusal.find("Restore it from a backup"), std::string::npos) << refusal;
+    }
+    WriteFileBytes(dictionary, whole);
+    EXPECT_EQ(OpenRefusal(), "");
+}
+
+// In write-ahead mode the newest pages live in the -wal file, beyond the
+// count in the main file's header: that is no damage.
+TEST_F(OpenFailures, ADictionaryInWriteAheadModeWithPagesInItsLogOpens)
+{
+    Hold("PRAGMA journal_mode = WAL");
+    ASSERT_EQ(sqlite3_exec(other,
+                           "PRAGMA wal_autocheckpoint = 0; CREATE TABLE filler(bytes); "
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 64) "
+                           "INSERT INTO filler SELECT randomblob(1000) FROM n",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_TRUE(fs::exists(fs::path(dictionary.string() + "-wal")));
+    const std::string refusal =
+        DescriptionOf([&] { EXPECT_EQ(LumInstance::Open(folder.string())->Tablespaces().size(), 4u); });
+    EXPECT_EQ(refusal, "");
+}
+
 TEST_F(OpenFailures, ADictionaryClosedToThisUserIsNotCalledDamaged)
 {
     ASSERT_EQ(::chmod(dictionary.c_str(), 0), 0);

@@ -1,5 +1,6 @@
 #include "support/childprocess.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,6 +73,22 @@ std::string GiveUpRoot()
     return {};
 }
 
+// What the child wrote to output until it closed it, and how it ended.
+ProgramRun Collected(pid_t child, int output)
+{
+    ProgramRun run;
+    run.output = ReadAll(output);
+    ::close(output);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        run.signal = WTERMSIG(status);
+    return run;
+}
+
 } // namespace
 
 std::string RunInChild(const std::function<std::string()>& body)
@@ -121,6 +138,36 @@ std::string RunWithoutRoot(const std::vector<fs::path>& handedOver, const std::f
     });
 }
 
+ProgramRun RunProgramHanding(const std::vector<std::string>& words, int handed)
+{
+    ProgramRun run;
+    int out[2];
+    if (words.empty() || handed <= 2 || ::pipe(out) != 0)
+        return run;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(out[0]);
+        ::close(out[1]);
+        return run;
+    }
+    if (child == 0) {
+        const int none = ::open("/dev/null", O_RDONLY);
+        if (none < 0 || ::dup2(none, 0) < 0 || ::dup2(none, handed) < 0 || ::dup2(out[1], 1) < 0 ||
+            ::dup2(out[1], 2) < 0)
+            ::_exit(126);
+        ::close_range(3, static_cast<unsigned>(handed) - 1, 0);
+        ::close_range(static_cast<unsigned>(handed) + 1, ~0u, 0);
+        std::vector<char*> argv;
+        for (const std::string& word : words)
+            argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    return Collected(child, out[0]);
+}
+
 ProgramRun RunProgram(const std::vector<std::string>& words, const std::string& input)
 {
     ProgramRun run;
@@ -152,14 +199,5 @@ ProgramRun RunProgram(const std::vector<std::string>& words, const std::string& 
         ::_exit(127);
     }
     ::close(out[1]);
-    run.output = ReadAll(out[0]);
-    ::close(out[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-        run.signal = WTERMSIG(status);
-    return run;
+    return Collected(child, out[0]);
 }

@@ -32,3 +32,8 @@ struct ProgramRun {
 // Runs a program with exactly these words (no shell between), input on
 // its standard input.
 ProgramRun RunProgram(const std::vector<std::string>& words, const std::string& input = "");
+
+// Runs a program handed nothing of the test's but an empty standard input,
+// its output and error, and the descriptor handed, open on /dev/null and
+// not closed on exec, as a parent that leaks one would hand it.
+ProgramRun RunProgramHanding(const std::vector<std::string>& words, int handed);
