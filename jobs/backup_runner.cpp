@@ -191,7 +191,13 @@ private:
             } catch (...) {
                 m_log.Line("error: " + CurrentFailureText());
             }
-            const std::string where = procedure.Abandon(m_manifest);
+            // The run has failed whatever keeping its verified files costs; the states go back all the same.
+            std::string where;
+            try {
+                where = procedure.Abandon(m_manifest);
+            } catch (...) {
+                m_log.Line("error: " + CurrentFailureText());
+            }
             const std::vector<std::string> problems = states.PutBackAll();
             std::string text = "failed: " + failure + " ";
             text += problems.empty() ? "Every state was put back." : "A state " + problems.front();
