@@ -7,6 +7,7 @@
 
 #include "backup/sorvtablespace.h"
 #include "console/scenario/scenariochecks.h"
+#include "console/scenario/scenariocommands.h"
 #include "console/scenario/scenariocontrols.h"
 #include "kel/kelpropertysheet.h"
 #include "redolog/sorvrg.h"
@@ -277,6 +278,11 @@ void ScenarioRunner::Command(const ScenarioStep& step)
     transcript.Note("command: " + words);
     if (!m_options.runCommand)
         Fail(step.line, "this player runs no console commands", 2);
+    // The files may have changed since the scenario was read: an earlier line wrote the script this one runs.
+    if (const std::string refusal =
+            ScenarioCommands::Refusal(step.command, m_options.writesInside, ScenarioCommands::When::Running);
+        !refusal.empty())
+        Fail(step.line, refusal, 2);
     std::ostringstream out;
     const int status = m_options.runCommand(step.command, out);
     std::istringstream lines(out.str());

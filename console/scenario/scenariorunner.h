@@ -25,6 +25,9 @@ public:
         // Put back as ${NAME} in the transcript, so that it reads the same anywhere.
         std::vector<std::pair<std::string, std::string>> variables;
         CommandRunner runCommand;
+        // The folder a command's writes must lie in (ScenarioCommands), checked
+        // again as each runs; empty: anywhere.
+        std::string writesInside;
     };
 
     ScenarioRunner(const Scenario& scenario, ScenarioDriver& driver, RecordingSession& session, Options options);
