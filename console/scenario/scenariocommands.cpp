@@ -74,13 +74,6 @@ struct Command {
     Check check = nullptr;
 };
 
-std::string Outside(const std::string& what, const std::string& path)
-{
-    return what + " \"" + path +
-           "\" lies outside the scratch folder: a scenario played without --instance writes only below ${SCRATCH} "
-           "(give play --instance FOLDER to let it write elsewhere)";
-}
-
 // backup: a copy command run at once (--run) may write anywhere, and a run
 // must say where it copies to, inside the scratch folder.
 std::string CheckBackup(const Command&, CommandArguments& args, const std::string& inside, When)
@@ -116,7 +109,7 @@ std::string CheckRunBackup(const Command&, CommandArguments& args, const std::st
                    "\" copies with a command, which may write anywhere: a scenario played without --instance "
                    "cannot run it (give play --instance FOLDER)";
         if (!LiesInside(definition.destination, inside))
-            return Outside("the destination of the script \"" + script + "\",", definition.destination);
+            return OutsideText("the destination of the script \"" + script + "\",", definition.destination);
     }
     return {};
 }
@@ -154,6 +147,13 @@ bool NamesInstance(const std::string& word) { return word == "--instance" || wor
 
 } // namespace
 
+std::string OutsideText(const std::string& what, const std::string& path)
+{
+    return what + " \"" + path +
+           "\" lies outside the scratch folder: a scenario played without --instance writes only below ${SCRATCH} "
+           "(give play --instance FOLDER to let it write elsewhere)";
+}
+
 bool LiesInside(const std::string& path, const std::string& folder)
 {
     const std::optional<fs::path> place = Resolved(path);
@@ -186,7 +186,7 @@ std::string Refusal(const std::vector<std::string>& words, const std::string& wr
         for (const char* option : command->writtenPaths) {
             for (const std::string& path : args.Values(option)) {
                 if (!LiesInside(path, writesInside))
-                    return Outside(command->name + std::string(" --") + option, path);
+                    return OutsideText(command->name + std::string(" --") + option, path);
             }
         }
     }

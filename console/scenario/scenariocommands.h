@@ -30,4 +30,7 @@ std::string Refusal(const std::vector<std::string>& words, const std::string& wr
 // are followed.
 bool LiesInside(const std::string& path, const std::string& folder);
 
+// What a person is told of what (an option, a file) that names path outside the scratch folder.
+std::string OutsideText(const std::string& what, const std::string& path);
+
 } // namespace ScenarioCommands

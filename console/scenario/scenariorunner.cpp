@@ -126,9 +126,28 @@ ScenarioRunner::ScenarioRunner(const Scenario& scenario, ScenarioDriver& driver,
             m_driver.Desktop().Recorder().Note("refused: " + statement + " (" + refusal + ")");
         }
     };
+    if (!m_options.writesInside.empty()) {
+        m_previousGuard = CReplacementFile::SetGuard([this](const std::string& path) {
+            if (ScenarioCommands::LiesInside(path, m_options.writesInside))
+                return std::string();
+            m_refusedWrite = ScenarioCommands::OutsideText("the file", path);
+            return m_refusedWrite;
+        });
+    }
 }
 
-ScenarioRunner::~ScenarioRunner() { m_session.onStatement = {}; }
+ScenarioRunner::~ScenarioRunner()
+{
+    if (!m_options.writesInside.empty())
+        CReplacementFile::SetGuard(std::move(m_previousGuard));
+    m_session.onStatement = {};
+}
+
+void ScenarioRunner::FailOnRefusedWrite() const
+{
+    if (!m_refusedWrite.empty())
+        Fail(m_actionLine, m_refusedWrite, 2);
+}
 
 void ScenarioRunner::Fail(int line, const std::string& reason, int status) const
 {
@@ -214,12 +233,15 @@ void ScenarioRunner::Start(const ScenarioStep& step)
         // A failure the module let through: the run ends with it, at the line it followed.
         Fail(m_actionLine, e.GetErrorMessage().str());
     }
+    FailOnRefusedWrite();
     m_result = result;
     m_driver.Desktop().Recorder().Note("result: " + std::to_string(result));
 }
 
 std::optional<UserAction> ScenarioRunner::NextFor(const ScenarioDriver::Waiting& waiting)
 {
+    // The page says it could not write; the run says why, at the action that asked for it.
+    FailOnRefusedWrite();
     using Kind = ScenarioDriver::Waiting::Kind;
     const bool question = waiting.kind != Kind::Sheet;
     for (;;) {
@@ -288,6 +310,8 @@ void ScenarioRunner::Command(const ScenarioStep& step)
     std::istringstream lines(out.str());
     for (std::string line; std::getline(lines, line);)
         transcript.Note("  " + line);
+    m_actionLine = step.line;
+    FailOnRefusedWrite();
     if (status != 0)
         Fail(step.line, "the command failed (status " + std::to_string(status) + ")");
 }

@@ -189,11 +189,14 @@ protected:
     {
         ScenarioRunner::Options options;
         options.variables = {{"SCRATCH", Scratch()}};
+        if (keepWritesInside)
+            options.writesInside = Scratch();
         return options;
     }
 
     DemoInstance demo;
     RecordingSession session{demo.repository(), demo.instance()};
+    bool keepWritesInside = false;
     Scenario scenario;
     std::string errors;
     std::string transcript;
@@ -306,6 +309,36 @@ TEST_F(ScenarioRun, ChecksOfMessagesFilesAndTheInstanceSayWhatTheySaw)
             EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
         }
     }
+}
+
+TEST_F(ScenarioRun, APageWritesItsScriptOnlyInsideTheFolderTheRunKeepsTo)
+{
+    TempDir elsewhere;
+    std::filesystem::create_directory_symlink(elsewhere.path(), Scratch() + "/out");
+    const std::string toPage5 = std::string(kToPage5).substr(0, std::string(kToPage5).rfind("replace"));
+    struct Case {
+        std::string script;
+        int status;
+    };
+    const Case cases[] = {
+        {"${SCRATCH}/in.bdf", 0},
+        {elsewhere.str() + "/a.bdf", 2},
+        {"${SCRATCH}/out/a.bdf", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        keepWritesInside = true;
+        const int status = Play(toPage5 + "replace the text of \"Script file\" with \"" + c.script +
+                                "\"\npress Finish\nexpect message 6000\nanswer ok\n");
+        EXPECT_EQ(status, c.status) << errors;
+        if (c.status != 0) {
+            EXPECT_NE(errors.find("t.scn:10: the file \"" + scenario.steps[8].action.action.text.str() +
+                                  "\" lies outside the scratch folder"),
+                      std::string::npos)
+                << errors;
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
 }
 
 TEST_F(ScenarioRun, TheTranscriptReplaysAsAScenario)
