@@ -79,12 +79,22 @@ std::string OneLine(const std::string& text)
     return line;
 }
 
+// In one pass into a new text: replacing in place would move the rest of
+// the text at each occurrence, and a long typed text may hold many.
 void ReplaceAll(std::string& text, const std::string& value, const std::string& name)
 {
     if (value.empty())
         return;
-    for (size_t at = text.find(value); at != std::string::npos; at = text.find(value, at + name.size()))
-        text.replace(at, value.size(), name);
+    std::string replaced;
+    size_t from = 0;
+    for (size_t at = text.find(value); at != std::string::npos; at = text.find(value, from)) {
+        replaced.append(text, from, at - from).append(name);
+        from = at + value.size();
+    }
+    if (from == 0)
+        return;
+    replaced.append(text, from);
+    text.swap(replaced);
 }
 
 bool IsNew(const ScenarioStart& start)

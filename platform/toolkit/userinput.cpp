@@ -96,8 +96,9 @@ void Type(CWnd& edit, const CString& text)
 {
     RequireTakes(edit, UserAction::Type::Type);
     edit.SetFocus();
-    for (char ch : text.str())
-        edit.SetWindowText(edit.GetWindowTextString() + ch);
+    auto& field = static_cast<CEdit&>(edit);
+    for (const char& ch : text.str())
+        field.ReplaceSel(std::string_view(&ch, 1));
 }
 
 void ReplaceText(CWnd& edit, const CString& text)
