@@ -146,7 +146,9 @@ TEST_F(PlayTest, AScenarioCannotPlayAScenarioItselfIncluded)
     for (const bool own : {false, true}) {
         SCOPED_TRACE(own ? "on the console's instance" : "on a scratch instance");
         const std::string text = "command play " + self + "\n";
-        const Outcome run = own ? Console("play '" + Scenario(text) + "'") : PlayAlone(text);
+        const Outcome run = own ? Shell("TMPDIR='" + Temporary().string() + "' '" SORVCON "' --instance '" +
+                                        instance() + "' play '" + Scenario(text) + "' 2>&1")
+                                : PlayAlone(text);
         EXPECT_EQ(run.status, 2) << run.output;
         EXPECT_NE(run.output.find("s.scn:1: a scenario's command cannot play a scenario"), std::string::npos)
             << run.output;
