@@ -47,19 +47,19 @@ int Console::Play(CommandArguments& args)
         return Fail(std::string("Name the scenario file. Usage: ") + m_usage);
     if (desktopName != "headless" && desktopName != "gui")
         return Fail("The desktop " + desktopName + " is not known: give headless or gui.");
-    std::unique_ptr<ScenarioDriver> driver = ScenarioDrivers::Make(desktopName);
-    if (!driver) {
-        // The desktop's loader has said why when it could start nothing (no display, say).
-        m_err << "error: The graphical desktop is not at hand: the graphical console is not built beside this "
-                 "one, or it could not start. Play the scenario with --desktop headless.\n";
-        return 2;
-    }
-    const std::optional<std::string> text = ReadFile(*file);
-    if (!text)
-        return Fail("The scenario " + *file + " cannot be read: " + std::strerror(errno) + ".");
     // The play is a boundary: whatever it meets ends it with its message,
     // and the scratch folder goes with the frames.
     try {
+        std::unique_ptr<ScenarioDriver> driver = ScenarioDrivers::Make(desktopName);
+        if (!driver) {
+            // The desktop's loader has said why when it could start nothing (no display, say).
+            m_err << "error: The graphical desktop is not at hand: the graphical console is not built beside this "
+                     "one, or it could not start. Play the scenario with --desktop headless.\n";
+            return 2;
+        }
+        const std::optional<std::string> text = ReadFile(*file);
+        if (!text)
+            return Fail("The scenario " + *file + " cannot be read: " + std::strerror(errno) + ".");
         return PlayScenario(*file, *text, *driver, instanceFolder, transcriptFile);
     } catch (const std::exception& e) {
         return Fail(e.what());
