@@ -11,41 +11,15 @@
 #include "console/console.h"
 #include "console/scenario/recordingsession.h"
 #include "console/scenario/scenariorunner.h"
+#include "console/scenario/scratchfolder.h"
+#include "toolkit/exceptions.h"
+#include "toolkit/failure_text.h"
 #include "toolkit/file.h"
 #include "tov/tovutility.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A folder of the run's own, removed with everything in it when the run ends.
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        std::error_code error;
-        const fs::path temporary = fs::temp_directory_path(error);
-        if (error)
-            throw std::runtime_error("No scratch folder can be made: the temporary folder cannot be used (" +
-                                     error.message() + "). Set TMPDIR to a writable folder.");
-        std::string pattern = (temporary / "sorv-play-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("No scratch folder can be made in " + temporary.string() + ": " +
-                                     std::strerror(errno) + ". Set TMPDIR to a writable folder.");
-        m_path = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 std::optional<std::string> ReadFile(const std::string& path) { return AfxReadWholeFile(path); }
 
@@ -83,25 +57,46 @@ int Console::Play(CommandArguments& args)
         return Fail(std::string("Name the scenario file. Usage: ") + m_usage);
     if (desktopName != "headless" && desktopName != "gui")
         return Fail("The desktop " + desktopName + " is not known: give headless or gui.");
-    std::unique_ptr<ScenarioDriver> driver = ScenarioDrivers::Make(desktopName);
-    if (!driver) {
-        // The desktop's loader has said why when it could start nothing (no display, say).
-        m_err << "error: The graphical desktop is not at hand: the graphical console is not built beside this "
-                 "one, or it could not start. Play the scenario with --desktop headless.\n";
-        return 2;
+    // The play is a boundary: whatever it meets ends it with its message,
+    // and the scratch folder goes with the frames.
+    try {
+        std::unique_ptr<ScenarioDriver> driver = ScenarioDrivers::Make(desktopName);
+        if (!driver) {
+            // The desktop's loader has said why when it could start nothing (no display, say).
+            m_err << "error: The graphical desktop is not at hand: the graphical console is not built beside this "
+                     "one, or it could not start. Play the scenario with --desktop headless.\n";
+            return 2;
+        }
+        const std::optional<std::string> text = ReadFile(*file);
+        if (!text)
+            return Fail("The scenario " + *file + " cannot be read: " + std::strerror(errno) + ".");
+        return PlayScenario(*file, *text, *driver, instanceFolder, transcriptFile);
+    } catch (...) {
+        return Fail(CurrentFailureText());
     }
-    const std::optional<std::string> text = ReadFile(*file);
-    if (!text)
-        return Fail("The scenario " + *file + " cannot be read: " + std::strerror(errno) + ".");
+}
 
+int Console::PlayScenario(const std::string& file, const std::string& text, ScenarioDriver& driver,
+                          const std::optional<std::string>& instanceFolder,
+                          const std::optional<std::string>& transcriptFile)
+{
     ScratchFolder scratch;
+    // On a scratch instance the home is the scratch folder's too: the
+    // default script, the run logs and the history land there.
+    std::optional<TovHomeOverride> scratchHome;
+    if (!instanceFolder) {
+        const std::string home = scratch.Path() + "/home";
+        fs::create_directories(home + "/sysman/scripts");
+        scratchHome.emplace(home);
+    }
+    const std::string writesInside = instanceFolder ? std::string() : scratch.Path();
     const std::string home = TovUtility::GetZunderHome().str();
     const std::string folder = instanceFolder.value_or(scratch.Path() + "/instance");
     const std::map<std::string, std::string> variables = {
         {"SCRATCH", scratch.Path()}, {"HOME", home}, {"INSTANCE", folder}};
     Scenario scenario;
     try {
-        scenario = ParseScenario(*text, *file, variables);
+        scenario = ParseScenario(text, file, variables, writesInside);
     } catch (const ScenarioError& e) {
         m_err << e.what() << '\n';
         return 2;
@@ -112,6 +107,7 @@ int Console::Play(CommandArguments& args)
     RecordingSession session(LumRepository::LoadFromHome(), std::move(instance));
     ScenarioRunner::Options options;
     options.variables = {{"SCRATCH", scratch.Path()}, {"HOME", home}, {"INSTANCE", folder}};
+    options.writesInside = writesInside;
     options.runCommand = [folder](const std::vector<std::string>& words, std::ostream& out) {
         // A console of its own on the same instance, as a second window of the console would be.
         std::istringstream none;
@@ -120,7 +116,7 @@ int Console::Play(CommandArguments& args)
         line.insert(line.end(), words.begin(), words.end());
         return console.Run(line);
     };
-    ScenarioRunner runner(scenario, *driver, session, std::move(options));
+    ScenarioRunner runner(scenario, driver, session, std::move(options));
     // What stopped the run is said after the transcript, where a person reads last.
     std::ostringstream stopped;
     const int status = runner.Run(stopped);
@@ -129,7 +125,7 @@ int Console::Play(CommandArguments& args)
             return Fail("The transcript cannot be written to " + *transcriptFile + ": " + problem +
                         " Give a file in a folder you can write to.");
         if (status == 0)
-            m_out << "The scenario " << *file << " passed; its transcript is in " << *transcriptFile << ".\n";
+            m_out << "The scenario " << file << " passed; its transcript is in " << *transcriptFile << ".\n";
     } else {
         m_out << runner.Transcript() << std::flush;
     }

@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 class SorvRedoLogGroup;
 enum class RunTrigger;
 class KelSessObject;
+class ScenarioDriver;
 
 class Console {
 public:
@@ -72,6 +74,9 @@ private:
     int DropGroup(CommandArguments& args);
     int Backup(CommandArguments& args);
     int Play(CommandArguments& args);
+    int PlayScenario(const std::string& file, const std::string& text, ScenarioDriver& driver,
+                     const std::optional<std::string>& instanceFolder,
+                     const std::optional<std::string>& transcriptFile);
     int AddMember(CommandArguments& args);
     int RenameMember(CommandArguments& args);
     int DropMember(CommandArguments& args);

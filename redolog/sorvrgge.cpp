@@ -189,11 +189,11 @@ void SorvRedoLogGroupGeneralPage::OnChangeName()
     SorvShowRefusal(m_group->SetName(name));
 }
 
+// By its length: copying the name at every keystroke would make typing a long one cost its square.
 void SorvRedoLogGroupGeneralPage::OnChangeMemberFile()
 {
-    CString name;
-    GetDlgItemText(IDC_MEMBER_FILE, name);
-    Enable(IDC_ADD_MEMBER, name.IsEmpty() ? FALSE : TRUE);
+    const CWnd* field = GetDlgItem(IDC_MEMBER_FILE);
+    Enable(IDC_ADD_MEMBER, field && field->GetWindowTextLength() > 0 ? TRUE : FALSE);
 }
 
 void SorvRedoLogGroupGeneralPage::OnSelectMember()

@@ -254,6 +254,13 @@ void WxScenarioDriver::PerformOnPage(const UserAction& action)
     if (action.NamesControl() && !control)
         throw DesktopError("The window in front has no control " + std::to_string(action.id) + ".");
     wxWindow* widget = action.NamesControl() ? panel->WidgetOf(action.id) : nullptr;
+    if (control) {
+        // The model's own check, as the headless desktop meets it: the
+        // widget is then of the kind the action works on.
+        UserInput::RequireTakes(*control, action.type);
+        if (!widget)
+            throw DesktopError("control " + std::to_string(action.id) + " has no widget on the graphical desktop.");
+    }
     // Actions a widget's own event carries one for one go through it;
     // the others (typing a character at a time, focus, repaint) act on the
     // model as the widget's handlers would, and the widgets follow.

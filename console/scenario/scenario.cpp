@@ -4,6 +4,7 @@
 #include <cctype>
 #include <sstream>
 
+#include "console/scenario/scenariocommands.h"
 #include "console/scenario/scenariocontrols.h"
 #include "toolkit/actiontext.h"
 
@@ -346,7 +347,7 @@ std::vector<unsigned> ScenarioStart::Dialogs() const
 }
 
 Scenario ParseScenario(const std::string& text, const std::string& file,
-                       const std::map<std::string, std::string>& variables)
+                       const std::map<std::string, std::string>& variables, const std::string& writesInside)
 {
     Scenario scenario;
     scenario.file = file;
@@ -374,6 +375,12 @@ Scenario ParseScenario(const std::string& text, const std::string& file,
                 Refuse("an action before any start: begin with start group N, start backup NAME, ...");
             if (started)
                 CheckControls(step, *started);
+            if (step.kind == ScenarioStep::Kind::Command) {
+                const std::string refusal =
+                    ScenarioCommands::Refusal(step.command, writesInside, ScenarioCommands::When::Reading);
+                if (!refusal.empty())
+                    Refuse(refusal);
+            }
             scenario.steps.push_back(std::move(step));
         } catch (const LineFault& fault) {
             throw ScenarioError(file, number, fault.reason);

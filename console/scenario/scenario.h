@@ -88,6 +88,8 @@ private:
 };
 
 // Reads text as file; ${NAME} takes the value of variables[NAME] (an
-// unknown one is refused). Throws ScenarioError at the first fault.
+// unknown one is refused). A command line is refused as
+// ScenarioCommands::Refusal says, writesInside being the folder its writes
+// must lie in (empty: anywhere). Throws ScenarioError at the first fault.
 Scenario ParseScenario(const std::string& text, const std::string& file,
-                       const std::map<std::string, std::string>& variables);
+                       const std::map<std::string, std::string>& variables, const std::string& writesInside = {});

@@ -7,6 +7,7 @@
 
 #include "backup/sorvtablespace.h"
 #include "console/scenario/scenariochecks.h"
+#include "console/scenario/scenariocommands.h"
 #include "console/scenario/scenariocontrols.h"
 #include "kel/kelpropertysheet.h"
 #include "redolog/sorvrg.h"
@@ -79,12 +80,22 @@ std::string OneLine(const std::string& text)
     return line;
 }
 
+// In one pass into a new text: replacing in place would move the rest of
+// the text at each occurrence, and a long typed text may hold many.
 void ReplaceAll(std::string& text, const std::string& value, const std::string& name)
 {
     if (value.empty())
         return;
-    for (size_t at = text.find(value); at != std::string::npos; at = text.find(value, at + name.size()))
-        text.replace(at, value.size(), name);
+    std::string replaced;
+    size_t from = 0;
+    for (size_t at = text.find(value); at != std::string::npos; at = text.find(value, from)) {
+        replaced.append(text, from, at - from).append(name);
+        from = at + value.size();
+    }
+    if (from == 0)
+        return;
+    replaced.append(text, from);
+    text.swap(replaced);
 }
 
 bool IsNew(const ScenarioStart& start)
@@ -126,9 +137,28 @@ ScenarioRunner::ScenarioRunner(const Scenario& scenario, ScenarioDriver& driver,
             m_driver.Desktop().Recorder().Note("refused: " + statement + " (" + refusal + ")");
         }
     };
+    if (!m_options.writesInside.empty()) {
+        m_previousGuard = CReplacementFile::SetGuard([this](const std::string& path) {
+            if (ScenarioCommands::LiesInside(path, m_options.writesInside))
+                return std::string();
+            m_refusedWrite = ScenarioCommands::OutsideText("the file", path);
+            return m_refusedWrite;
+        });
+    }
 }
 
-ScenarioRunner::~ScenarioRunner() { m_session.onStatement = {}; }
+ScenarioRunner::~ScenarioRunner()
+{
+    if (!m_options.writesInside.empty())
+        CReplacementFile::SetGuard(std::move(m_previousGuard));
+    m_session.onStatement = {};
+}
+
+void ScenarioRunner::FailOnRefusedWrite() const
+{
+    if (!m_refusedWrite.empty())
+        Fail(m_actionLine, m_refusedWrite, 2);
+}
 
 void ScenarioRunner::Fail(int line, const std::string& reason, int status) const
 {
@@ -221,12 +251,15 @@ void ScenarioRunner::Start(const ScenarioStep& step)
         // A failure the module let through: the run ends with it, at the line it followed.
         Fail(m_actionLine, CurrentFailureText());
     }
+    FailOnRefusedWrite();
     m_result = result;
     m_driver.Desktop().Recorder().Note("result: " + std::to_string(result));
 }
 
 std::optional<UserAction> ScenarioRunner::NextFor(const ScenarioDriver::Waiting& waiting)
 {
+    // The page says it could not write; the run says why, at the action that asked for it.
+    FailOnRefusedWrite();
     using Kind = ScenarioDriver::Waiting::Kind;
     const bool question = waiting.kind != Kind::Sheet;
     for (;;) {
@@ -285,11 +318,18 @@ void ScenarioRunner::Command(const ScenarioStep& step)
     transcript.Note("command: " + words);
     if (!m_options.runCommand)
         Fail(step.line, "this player runs no console commands", 2);
+    // The files may have changed since the scenario was read: an earlier line wrote the script this one runs.
+    if (const std::string refusal =
+            ScenarioCommands::Refusal(step.command, m_options.writesInside, ScenarioCommands::When::Running);
+        !refusal.empty())
+        Fail(step.line, refusal, 2);
     std::ostringstream out;
     const int status = m_options.runCommand(step.command, out);
     std::istringstream lines(out.str());
     for (std::string line; std::getline(lines, line);)
         transcript.Note("  " + line);
+    m_actionLine = step.line;
+    FailOnRefusedWrite();
     if (status != 0)
         Fail(step.line, "the command failed (status " + std::to_string(status) + ")");
 }

@@ -15,6 +15,7 @@
 #include "console/scenario/recordingsession.h"
 #include "console/scenario/scenario.h"
 #include "console/scenario/scenariodriver.h"
+#include "toolkit/replacementfile.h"
 
 class ScenarioRunner {
 public:
@@ -25,6 +26,9 @@ public:
         // Put back as ${NAME} in the transcript, so that it reads the same anywhere.
         std::vector<std::pair<std::string, std::string>> variables;
         CommandRunner runCommand;
+        // The folder a command's writes must lie in (ScenarioCommands), checked
+        // again as each runs, and the script a page writes as well; empty: anywhere.
+        std::string writesInside;
     };
 
     ScenarioRunner(const Scenario& scenario, ScenarioDriver& driver, RecordingSession& session, Options options);
@@ -47,6 +51,8 @@ private:
     void Check(const ScenarioStep& step);
     std::optional<UserAction> NextFor(const ScenarioDriver::Waiting& waiting);
     [[noreturn]] void Fail(int line, const std::string& reason, int status = 1) const;
+    // Ends the run at the line of the last action when a page was refused a write.
+    void FailOnRefusedWrite() const;
     int LastLine() const { return m_scenario.lines; }
 
     const Scenario& m_scenario;
@@ -58,4 +64,6 @@ private:
     size_t m_messagesSeen = 0;   // messages of the transcript an earlier check has looked at
     std::optional<int> m_result; // of the last start
     std::vector<std::string> m_sent;
+    std::string m_refusedWrite; // why a page's write was refused, until the run ends with it
+    CReplacementFile::Guard m_previousGuard;
 };

@@ -5,6 +5,15 @@
 
 IMPLEMENT_DYNAMIC(CStatic, CWnd)
 IMPLEMENT_DYNAMIC(CEdit, CWnd)
+
+void CEdit::ReplaceSel(std::string_view text)
+{
+    if (!text.empty()) {
+        m_text.Bytes().append(text);
+        Changed(WindowObserver::Change::Text);
+    }
+    NotifyParent(EN_CHANGE);
+}
 IMPLEMENT_DYNAMIC(CButton, CWnd)
 IMPLEMENT_DYNAMIC(CListBox, CWnd)
 IMPLEMENT_DYNAMIC(CComboBox, CWnd)

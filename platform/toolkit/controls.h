@@ -3,6 +3,7 @@
 // except the text of an edit field (as the real toolkit does).
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "toolkit/wnd.h"
@@ -13,6 +14,12 @@ class CStatic : public CWnd {
 
 class CEdit : public CWnd {
     DECLARE_DYNAMIC(CEdit)
+public:
+    // Text typed at the caret, which stands at the end of the field (the
+    // model keeps no selection), with one text-changed notification. The
+    // text grows in place, so typing a long text a character at a time
+    // costs in proportion to its length.
+    void ReplaceSel(std::string_view text);
 };
 
 class CButton : public CWnd {

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -66,7 +68,23 @@ bool StickyFolderRefuses(const std::string& target, const CFileStatus& file)
     return user != 0 && user != file.m_owner && user != folder.st_uid;
 }
 
+std::mutex g_guardLock;
+CReplacementFile::Guard g_guard;
+
+// Why the program refuses to write path, or nothing.
+std::string Refusal(const std::string& path)
+{
+    const std::lock_guard lock(g_guardLock);
+    return g_guard ? g_guard(path) : std::string();
+}
+
 } // namespace
+
+CReplacementFile::Guard CReplacementFile::SetGuard(Guard guard)
+{
+    const std::lock_guard lock(g_guardLock);
+    return std::exchange(g_guard, std::move(guard));
+}
 
 CReplacementFile::CReplacementFile(const CString& path) : m_path(path), m_target(path) {}
 
@@ -83,6 +101,8 @@ BOOL CReplacementFile::Open(CFileException* error)
 {
     if (m_path.IsEmpty())
         return Fail(error, ENOENT);
+    if (!Refusal(m_path.str()).empty())
+        return Fail(error, EACCES);
     std::string target = m_path.str();
     if (const int reason = FollowLinks(target))
         return Fail(error, reason);

@@ -12,7 +12,9 @@
 // file is used on one thread.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "toolkit/file.h"
 #include "toolkit/writesignals.h"
@@ -47,6 +49,14 @@ public:
 
     // Where the new version goes: the name with its links followed.
     const CString& GetTarget() const { return m_target; }
+
+    // A program that keeps its writes to one place (the scenario player on
+    // a scratch instance) refuses the others here: the guard gets the name
+    // as given and says why not, or nothing; Open then fails as for a file
+    // closed to writing, and the guard's owner tells the person why. Returns
+    // the guard before.
+    using Guard = std::function<std::string(const std::string& path)>;
+    static Guard SetGuard(Guard guard);
 
 private:
     BOOL Fail(CFileException* error, long osError);

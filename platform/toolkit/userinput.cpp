@@ -21,12 +21,11 @@ void RequireInput(const CWnd& control)
         throw DesktopError(Describe(control) + " takes no input: its window does not exist.");
 }
 
-template <class T> T& Require(CWnd& control, const char* kind)
+template <class T> void Require(CWnd& control, const char* kind)
 {
     if (!control.IsKindOf(T::GetThisClass()))
         throw DesktopError(Describe(control) + " is not " + kind + ".");
     RequireInput(control);
-    return static_cast<T&>(control);
 }
 
 bool IsRadio(const CWnd& window) { return window.GetKind() == CWnd::Kind::RadioButton; }
@@ -57,30 +56,61 @@ void CheckInGroup(CWnd& radio)
 
 namespace UserInput {
 
+void RequireTakes(CWnd& control, UserAction::Type type)
+{
+    using Type = UserAction::Type;
+    switch (type) {
+    case Type::Type:
+    case Type::Replace:
+        Require<CEdit>(control, "an edit field");
+        return;
+    case Type::Click:
+        Require<CButton>(control, "a button");
+        return;
+    case Type::Select:
+        if (control.IsKindOf(RUNTIME_CLASS(CListBox)))
+            RequireInput(control);
+        else
+            Require<CComboBox>(control, "a list");
+        return;
+    case Type::DoubleClick:
+    case Type::CancelSelection:
+        Require<CListBox>(control, "a list box");
+        return;
+    case Type::Focus:
+    case Type::Choose:
+        RequireInput(control);
+        return;
+    default:
+        return; // the sheet's and the dialogs' actions name no control
+    }
+}
+
 void Focus(CWnd& control)
 {
-    RequireInput(control);
+    RequireTakes(control, UserAction::Type::Focus);
     control.SetFocus();
 }
 
 void Type(CWnd& edit, const CString& text)
 {
-    Require<CEdit>(edit, "an edit field");
+    RequireTakes(edit, UserAction::Type::Type);
     edit.SetFocus();
-    for (char ch : text.str())
-        edit.SetWindowText(edit.GetWindowTextString() + ch);
+    auto& field = static_cast<CEdit&>(edit);
+    for (const char& ch : text.str())
+        field.ReplaceSel(std::string_view(&ch, 1));
 }
 
 void ReplaceText(CWnd& edit, const CString& text)
 {
-    Require<CEdit>(edit, "an edit field");
+    RequireTakes(edit, UserAction::Type::Replace);
     edit.SetFocus();
     edit.SetWindowText(text);
 }
 
 void Click(CWnd& control)
 {
-    Require<CButton>(control, "a button");
+    RequireTakes(control, UserAction::Type::Click);
     control.SetFocus();
     if (control.GetKind() == CWnd::Kind::RadioButton)
         CheckInGroup(control);
@@ -91,7 +121,7 @@ void Click(CWnd& control)
 
 void Select(CWnd& list, int index)
 {
-    RequireInput(list);
+    RequireTakes(list, UserAction::Type::Select);
     list.SetFocus();
     if (auto* listBox = list.IsKindOf(RUNTIME_CLASS(CListBox)) ? static_cast<CListBox*>(&list) : nullptr) {
         if (index < 0 || index >= listBox->GetCount())
@@ -101,7 +131,7 @@ void Select(CWnd& list, int index)
             list.NotifyParent(LBN_SELCHANGE);
         return;
     }
-    auto& combo = Require<CComboBox>(list, "a list");
+    auto& combo = static_cast<CComboBox&>(list);
     if (index < 0 || index >= combo.GetCount())
         throw DesktopError(Describe(list) + " has no entry " + std::to_string(index) + ".");
     combo.SetCurSel(index);
@@ -110,15 +140,16 @@ void Select(CWnd& list, int index)
 
 void DoubleClick(CWnd& list, int index)
 {
-    auto& listBox = Require<CListBox>(list, "a list box");
+    RequireTakes(list, UserAction::Type::DoubleClick);
     Select(list, index);
-    if (listBox.Notifies())
+    if (static_cast<CListBox&>(list).Notifies())
         list.NotifyParent(LBN_DBLCLK);
 }
 
 void CancelSelection(CWnd& list)
 {
-    auto& listBox = Require<CListBox>(list, "a list box");
+    RequireTakes(list, UserAction::Type::CancelSelection);
+    auto& listBox = static_cast<CListBox&>(list);
     list.SetFocus();
     listBox.SetCurSel(-1);
     if (listBox.Notifies())
@@ -127,7 +158,7 @@ void CancelSelection(CWnd& list)
 
 void Choose(CWnd& control, int index)
 {
-    RequireInput(control);
+    RequireTakes(control, UserAction::Type::Choose);
     control.SetFocus();
     if (!control.OnChooseButton(index))
         throw DesktopError(Describe(control) + " has no button " + std::to_string(index) + ".");

@@ -4,10 +4,17 @@
 // takes no input: the action raises DesktopError saying so.
 
 #include "toolkit/cstring.h"
+#include "toolkit/useraction.h"
 
 class CWnd;
 
 namespace UserInput {
+
+// Raises DesktopError, as the action itself would, when control cannot take
+// an action of this type: it is of another kind, or it takes no input. The
+// actions below check with it; a desktop that performs an action through
+// widgets of its own calls it first, so that every desktop refuses alike.
+void RequireTakes(CWnd& control, UserAction::Type type);
 
 // Focus moves to the edit field, then each character arrives with its own
 // text-changed notification, as typing does.

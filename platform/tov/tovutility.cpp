@@ -19,6 +19,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 int TovUtility::TStrToInt(const char* text)
@@ -131,10 +132,30 @@ std::string UserHome()
     return home;
 }
 
+std::mutex g_overrideGuard;
+std::optional<std::string> g_overriddenHome;
+
 } // namespace
+
+TovHomeOverride::TovHomeOverride(const std::string& folder)
+{
+    const std::lock_guard lock(g_overrideGuard);
+    m_previous = std::exchange(g_overriddenHome, folder);
+}
+
+TovHomeOverride::~TovHomeOverride()
+{
+    const std::lock_guard lock(g_overrideGuard);
+    g_overriddenHome = m_previous;
+}
 
 CString TovUtility::GetZunderHome()
 {
+    {
+        const std::lock_guard lock(g_overrideGuard);
+        if (g_overriddenHome)
+            return CString(*g_overriddenHome);
+    }
     if (const auto home = HomeFromEnvironment())
         return CString(*home);
     const fs::path program = ProgramHome();

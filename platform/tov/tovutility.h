@@ -3,6 +3,7 @@
 // registration of resource modules, tracing and assertion reports.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,7 @@ public:
     // console the user's data folder ($XDG_DATA_HOME, else ~/.local/share)
     // followed by "/sorv", created with its script folder on first use.
     // No trailing "/".
+    // While a TovHomeOverride lives, its folder instead.
     static CString GetZunderHome();
 
     // The read-only data of the installation: messages, the SQL repository
@@ -38,6 +40,22 @@ public:
     // Opens the resource module <home>/res/<name> and registers it with the
     // toolkit. Null after tracing where it looked and why it failed; never throws.
     static HINSTANCE RegisterResource(const char* name);
+};
+
+// Makes GetZunderHome() answer folder for as long as it lives, so that a
+// scenario played on a scratch instance writes its default script, its run
+// logs and its history there and not into the person's home. The read-only
+// data (GetZunderDataHome) is found as before. One at a time; the previous
+// answer comes back when it ends.
+class TovHomeOverride {
+public:
+    explicit TovHomeOverride(const std::string& folder);
+    ~TovHomeOverride();
+    TovHomeOverride(const TovHomeOverride&) = delete;
+    TovHomeOverride& operator=(const TovHomeOverride&) = delete;
+
+private:
+    std::optional<std::string> m_previous;
 };
 
 // Where trace text goes; standard error unless the host sets a sink.

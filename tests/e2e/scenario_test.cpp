@@ -13,6 +13,7 @@
 #include "console/scenario/scenariorunner.h"
 #include "kel/kelpropertysheet.h"
 #include "support/demo_session.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -86,6 +87,80 @@ TEST(ScenarioReader, LabelsAndVariablesAreReadAsWritten)
     EXPECT_EQ(scenario.steps[2].line, 3);
 }
 
+// A scenario's console commands on a scratch folder that is real, so that
+// its links are followed as the commands' writes would follow them.
+class ScenarioCommandLines : public testing::Test {
+protected:
+    ScenarioCommandLines()
+    {
+        std::filesystem::create_directories(folder / "scratch/backups");
+        std::filesystem::create_directories(folder / "elsewhere");
+        std::filesystem::create_directory_symlink(folder / "elsewhere", folder / "scratch/out");
+        std::filesystem::create_symlink(folder / "elsewhere/nothing-yet.bdf", folder / "scratch/dangling.bdf");
+        std::filesystem::create_directory_symlink(folder / "scratch/backups", folder / "scratch/in");
+    }
+    std::string Scratch() const { return (folder / "scratch").string(); }
+    // The reader's refusal of the command line, or empty when it takes it.
+    std::string Refusal(const std::string& line, bool ownInstance = false)
+    {
+        try {
+            ParseScenario("command " + line + "\n", "t.scn", {{"SCRATCH", Scratch()}},
+                          ownInstance ? std::string() : Scratch());
+            return {};
+        } catch (const ScenarioError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("t.scn:1: ", 0), 0u) << e.what();
+            return e.what();
+        }
+    }
+
+    TempDir folder;
+};
+
+TEST_F(ScenarioCommandLines, ACommandKeepsToThePlayersInstanceAndItsWritesToTheScratchFolder)
+{
+    struct Case {
+        std::string line;
+        const char* refusal; // empty: taken
+    };
+    const Case cases[] = {
+        {"groups", ""},
+        {"--instance /home/me/real drop-group --group 2 --yes", "leave out --instance"},
+        {"drop-group --instance=/home/me/real --group 2 --yes", "leave out --instance"},
+        {"play ${SCRATCH}/other.scn", "cannot play a scenario"},
+        {"--trace play t.scn", "cannot play a scenario"},
+        {"complete play", "cannot run the command complete"},
+        {"backup --tablespace USERS --script ${SCRATCH}/a.bdf --directory ${SCRATCH}/backups", ""},
+        {"backup --tablespace USERS --script ${SCRATCH}/in/a.bdf", ""},
+        {"backup --tablespace USERS --script ${SCRATCH}/new/../a.bdf", ""},
+        {"backup --tablespace USERS --script /elsewhere/x.bdf --replace yes", "backup --script \"/elsewhere/x.bdf\""},
+        {"backup --tablespace USERS --script=${SCRATCH}/../x.bdf", "lies outside the scratch folder"},
+        {"backup --tablespace USERS --script ${SCRATCH}/out/x.bdf", "lies outside"},
+        {"backup --tablespace USERS --script ${SCRATCH}/dangling.bdf", "lies outside"},
+        {"backup --tablespace USERS --script ${SCRATCH}-other/x.bdf", "lies outside"},
+        {"backup --tablespace USERS --script relative.bdf", "lies outside"},
+        {"backup --tablespace USERS --directory /var/backups", "backup --directory"},
+        {"backup --tablespace USERS --tape /dev/nst0 --run", "backup --tape"},
+        {"backup --tablespace USERS --command \"cp %s ${SCRATCH}\" --run", "runs a program"},
+        {"backup --tablespace USERS --command \"cp %s ${SCRATCH}\"", ""},
+        {"backup --tablespace USERS --run", "name it with --directory or --tape"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string refusal = Refusal(c.line);
+        if (!*c.refusal)
+            EXPECT_EQ(refusal, "");
+        else
+            EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
+    }
+}
+
+TEST_F(ScenarioCommandLines, OnAnInstanceOfThePlayersOwnOnlyTheInstanceAndPlayRulesHold)
+{
+    EXPECT_EQ(Refusal("backup --tablespace USERS --script /elsewhere/x.bdf --command \"cp %s /x\" --run", true), "");
+    EXPECT_NE(Refusal("--instance /home/me/other groups", true).find("leave out --instance"), std::string::npos);
+    EXPECT_NE(Refusal("play t.scn", true).find("cannot play a scenario"), std::string::npos);
+}
+
 class ScenarioRun : public testing::Test {
 protected:
     // Plays text; the status, with what went to the error stream in errors.
@@ -93,7 +168,7 @@ protected:
     {
         scenario = ParseScenario(text, "t.scn", {{"SCRATCH", Scratch()}});
         HeadlessScenarioDriver driver; // a desktop of its own for each run
-        ScenarioRunner runner(scenario, driver, session, {{{"SCRATCH", Scratch()}}, {}});
+        ScenarioRunner runner(scenario, driver, session, Options());
         std::ostringstream err;
         const int status = runner.Run(err);
         errors = err.str();
@@ -110,9 +185,18 @@ protected:
     }
 
     std::string Scratch() { return demo.folder().path().string(); }
+    ScenarioRunner::Options Options()
+    {
+        ScenarioRunner::Options options;
+        options.variables = {{"SCRATCH", Scratch()}};
+        if (keepWritesInside)
+            options.writesInside = Scratch();
+        return options;
+    }
 
     DemoInstance demo;
     RecordingSession session{demo.repository(), demo.instance()};
+    bool keepWritesInside = false;
     Scenario scenario;
     std::string errors;
     std::string transcript;
@@ -227,6 +311,36 @@ TEST_F(ScenarioRun, ChecksOfMessagesFilesAndTheInstanceSayWhatTheySaw)
     }
 }
 
+TEST_F(ScenarioRun, APageWritesItsScriptOnlyInsideTheFolderTheRunKeepsTo)
+{
+    TempDir elsewhere;
+    std::filesystem::create_directory_symlink(elsewhere.path(), Scratch() + "/out");
+    const std::string toPage5 = std::string(kToPage5).substr(0, std::string(kToPage5).rfind("replace"));
+    struct Case {
+        std::string script;
+        int status;
+    };
+    const Case cases[] = {
+        {"${SCRATCH}/in.bdf", 0},
+        {elsewhere.str() + "/a.bdf", 2},
+        {"${SCRATCH}/out/a.bdf", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        keepWritesInside = true;
+        const int status = Play(toPage5 + "replace the text of \"Script file\" with \"" + c.script +
+                                "\"\npress Finish\nexpect message 6000\nanswer ok\n");
+        EXPECT_EQ(status, c.status) << errors;
+        if (c.status != 0) {
+            EXPECT_NE(errors.find("t.scn:10: the file \"" + scenario.steps[8].action.action.text.str() +
+                                  "\" lies outside the scratch folder"),
+                      std::string::npos)
+                << errors;
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+}
+
 TEST_F(ScenarioRun, TheTranscriptReplaysAsAScenario)
 {
     ASSERT_EQ(Play(std::string(kToPage5) + "press Finish\nanswer ok\nexpect result finish\n"), 0) << errors;
@@ -241,7 +355,7 @@ TEST_F(ScenarioRun, TheTranscriptReplaysAsAScenario)
     const std::string first = transcript;
     HeadlessScenarioDriver again;
     const Scenario replayed = ParseScenario(replay, "replay.scn", {{"SCRATCH", Scratch()}});
-    ScenarioRunner runner(replayed, again, session, {{{"SCRATCH", Scratch()}}, {}});
+    ScenarioRunner runner(replayed, again, session, Options());
     std::ostringstream err;
     ASSERT_EQ(runner.Run(err), 0) << err.str() << replay;
     EXPECT_EQ(runner.Transcript(), first.substr(0, first.find("expect")));

@@ -59,3 +59,14 @@ TEST_F(ZunderHome, EmptyOrUnsetFallsBackToTheProgramsHome)
     ::unsetenv("ZUNDER_HOME");
     EXPECT_EQ(TovUtility::GetZunderHome(), CString(ProgramHome()));
 }
+
+TEST_F(ZunderHome, AnOverrideMovesTheWritableHomeOnlyAndEndsWithItsScope)
+{
+    ::setenv("ZUNDER_HOME", "/opt/console", 1);
+    {
+        TovHomeOverride scratch("/tmp/scratch/home");
+        EXPECT_EQ(TovUtility::GetZunderHome(), "/tmp/scratch/home");
+        EXPECT_EQ(TovUtility::GetZunderDataHome(), "/opt/console") << "messages and templates are read as before";
+    }
+    EXPECT_EQ(TovUtility::GetZunderHome(), "/opt/console");
+}
