@@ -131,6 +131,8 @@ const std::vector<Command>& Commands()
         {"backup", {"script", "directory", "tape"}, CheckBackup},
         {"run-backup", {}, CheckRunBackup}, // its log goes to the home, the scratch folder's own
         {"verify-backup", {}},              // reads only
+        {"end-backup", {}},                 // the player's instance's states only
+        {"jobs", {}},                       // the history in the home, the scratch folder's own
     };
     return commands;
 }
