@@ -49,7 +49,8 @@ const std::map<std::string, Console::Command>& Console::Commands()
           "drops a redo log group after the question (answered by --yes or --no)"}},
         {"backup",
          {nullptr,
-          "backup [--mode up-online|up-offline|down] --tablespace NAME [--tablespace NAME ...] "
+          "backup [--mode up-online|up-offline|down] (--tablespace NAME ... [--tablespaces-from FILE] | "
+          "--tablespaces-from FILE | --all-tablespaces) "
           "[--tape DEVICE | --directory FOLDER | --command COMMAND] [--script PATH] [--replace yes|no] [--run [--verify]]",
           "writes a tablespace backup script through the backup wizard's pages (--run runs it at once)"}},
         {"run-backup",
