@@ -21,6 +21,8 @@ SorvTablespace::~SorvTablespace() { DeleteEntries(); }
 
 void SorvTablespace::DeleteEntries()
 {
+    m_lastName = nullptr;
+    m_lastEntries = nullptr;
     m_entriesByName.clear();
     while (!m_tsEntryList.IsEmpty())
         delete m_tsEntryList.RemoveHead();
@@ -73,6 +75,8 @@ void SorvTablespace::RemoveTsEntry(const DruString& name)
         return;
     // The name may be one of the entries' own: it is not read once they go.
     const std::vector<POSITION> positions = std::move(found->second);
+    m_lastName = nullptr;
+    m_lastEntries = nullptr;
     m_entriesByName.erase(found);
     for (const POSITION at : positions) {
         delete m_tsEntryList.GetAt(at);
@@ -82,10 +86,14 @@ void SorvTablespace::RemoveTsEntry(const DruString& name)
 
 void SorvTablespace::AddTsDatafile(const DruString& tablespace, const DruString& datafile)
 {
-    const auto found = m_entriesByName.find(tablespace.str());
-    if (found == m_entriesByName.end())
-        return;
-    for (const POSITION at : found->second)
+    if (!m_lastEntries || *m_lastName != tablespace.str()) {
+        const auto found = m_entriesByName.find(tablespace.str());
+        if (found == m_entriesByName.end())
+            return;
+        m_lastName = &found->first;
+        m_lastEntries = &found->second;
+    }
+    for (const POSITION at : *m_lastEntries)
         static_cast<SorvTsEntry*>(m_tsEntryList.GetAt(at))->AddDatafile(datafile);
 }
 

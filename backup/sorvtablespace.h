@@ -36,6 +36,11 @@ public:
     SORV_INTERNAL void ClearTsDatafiles();
     // Whether an entry has exactly this name.
     SORV_INTERNAL bool HasTsEntry(const DruString& name) const;
+    // Whether the mode chosen on page 1 keeps the tablespace of this name out
+    // of the backup: with the database up, SYSTEM cannot be taken offline.
+    // Finish refuses such a choice, and a host choosing every tablespace
+    // leaves these out; inline, so that a host reads the one rule.
+    SORV_INTERNAL bool ModeForbids(const DruString& name) const { return m_dbUp && !m_tsOnline && name == "SYSTEM"; }
 
     // Shows message number of facility "QRB" with a single OK button; the
     // second form fills the message's one placeholder with argument.
@@ -64,4 +69,9 @@ private:
     // the operations by name do not walk the list: the entries change only
     // through the operations above.
     std::unordered_map<std::string, std::vector<POSITION>> m_entriesByName;
+    // The name AddTsDatafile found last, with its entries: the finish step
+    // adds a tablespace's datafiles one after another. Only removals move
+    // the map's elements, and they let go of it.
+    const std::string* m_lastName = nullptr;
+    std::vector<POSITION>* m_lastEntries = nullptr;
 };

@@ -233,11 +233,8 @@ int SorvTablespaceWizPage5::CheckScriptValues()
 int SorvTablespaceWizPage5::CheckSystemTablespace()
 {
     SorvTablespace& tablespace = *m_tablespace;
-    // With the database up, SYSTEM cannot be taken offline.
-    if (!tablespace.m_dbUp || tablespace.m_tsOnline)
-        return 1;
     for (POSITION pos = tablespace.m_tsEntryList.GetHeadPosition(); pos;) {
-        if (static_cast<SorvTsEntry*>(tablespace.m_tsEntryList.GetNext(pos))->m_name == "SYSTEM") {
+        if (tablespace.ModeForbids(static_cast<SorvTsEntry*>(tablespace.m_tsEntryList.GetNext(pos))->m_name)) {
             tablespace.ShowMessage(3008);
             return 0;
         }

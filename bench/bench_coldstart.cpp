@@ -2,11 +2,6 @@
 // new process each time, against the sqlite3 command-line program running
 // one query on the same dictionary file, the two taking turns.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -14,27 +9,7 @@
 
 #include "bench/bench_support.h"
 
-extern char** environ;
-
 namespace {
-
-// Runs the program with its output thrown away; true when it exited with 0.
-bool Run(const std::vector<std::string>& words)
-{
-    std::vector<char*> argv;
-    for (const std::string& word : words)
-        argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return spawned == 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 using Clock = std::chrono::steady_clock;
 
@@ -51,9 +26,9 @@ void ColdStart(benchmark::State& state, long long n)
     Clock::duration baseTime{};
     for (auto _ : state) {
         const auto start = Clock::now();
-        const bool baseRan = Run(base);
+        const bool baseRan = bench::RunProgram(base);
         const auto between = Clock::now();
-        const bool oursRan = Run(ours);
+        const bool oursRan = bench::RunProgram(ours);
         const auto end = Clock::now();
         if (!baseRan || !oursRan) {
             state.SkipWithError(baseRan ? "the console did not run" : "/usr/bin/sqlite3 did not run");

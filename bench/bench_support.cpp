@@ -1,11 +1,16 @@
 #include "bench/bench_support.h"
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <map>
 #include <tuple>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -77,6 +82,23 @@ void RecordPeakMemory(benchmark::State& state)
     state.counters["peak MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+bool RunProgram(const std::vector<std::string>& words)
+{
+    std::vector<char*> argv;
+    for (const std::string& word : words)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return spawned == 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 std::string DictionaryPath(const LumInstance& instance) { return instance.Folder() + "/dictionary.db"; }
 
 bool Smoke() { return std::getenv("SORV_BENCH_SMOKE") != nullptr; }
@@ -85,9 +107,9 @@ void Pair(const std::string& name, const Body& ours, const Body& base, const std
 {
     for (const long long size : sizes) {
         for (const auto& [kind, body] : {std::pair{"ours", ours}, std::pair{"base", base}}) {
-            auto* registered = benchmark::RegisterBenchmark(
-                (name + "/" + kind + "/" + std::to_string(size)).c_str(),
-                [body = body, size](benchmark::State& state) { body(state, size); });
+            auto* registered =
+                benchmark::RegisterBenchmark((name + "/" + kind + "/" + std::to_string(size)).c_str(),
+                                             [body = body, size](benchmark::State& state) { body(state, size); });
             registered->Unit(benchmark::kMicrosecond)->UseRealTime();
             if (Smoke())
                 registered->Iterations(1);

@@ -32,6 +32,10 @@ std::unique_ptr<CoMazSes> Session(const std::shared_ptr<LumInstance>& instance);
 // sizes run from small to large, so after each size it is that size's peak.
 void RecordPeakMemory(benchmark::State& state);
 
+// Runs a program (no shell) with its input and output on /dev/null; true
+// when it exited with 0.
+bool RunProgram(const std::vector<std::string>& words);
+
 // The dictionary file of an instance.
 std::string DictionaryPath(const LumInstance& instance);
 

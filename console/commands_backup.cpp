@@ -3,19 +3,23 @@
 // would take, chosen from the command's options; the pages decide the rest.
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <deque>
+#include <fstream>
+#include <memory>
 #include <optional>
 #include <ostream>
-#include <stdexcept>
-#include <string_view>
-#include <unordered_set>
 #include <utility>
 
 #include "backup/sorvtablespace.h"
 #include "backup/sorvtswids.h"
 #include "console/console.h"
+#include "console/name_lines.h"
 #include "console/scenario/scenariocontrols.h"
 #include "jobs/run_history.h"
+#include "lumsql/luminstance.h"
+#include "toolkit/controls.h"
 #include "toolkit/headless_desktop.h"
 
 using namespace sorvtsw;
@@ -24,21 +28,43 @@ namespace {
 
 using Button = CPropertySheet::Button;
 
+// How many of the tablespaces left to choose an error lists before it
+// points to the listing instead: an instance may hold a hundred thousand.
+constexpr int kListedInError = 20;
+
 // Walks the wizard as a person would: its modal loop takes one action at a
 // time, and a tablespace is chosen by its name in page 2's list as the page
 // shows it then, so that which tablespaces can be chosen, and how, stays
 // the page's own business. Every message is answered with OK, the replace
 // question as the command says (No when it says nothing, so that no file is
-// replaced unasked).
+// replaced unasked). No step walks a list: a name is found through the
+// list's own index, and an Add is confirmed by the chosen list's count.
 class BackupDesktop : public HeadlessDesktop {
 public:
-    explicit BackupDesktop(std::optional<int> replace) : m_replace(replace)
+    BackupDesktop(const SorvTablespace& tablespace, LumInstance& instance, std::optional<int> replace)
+        : m_tablespace(tablespace), m_instance(instance), m_replace(replace)
     {
         SetActionSource([this](const Waiting&) { return NextStep(); });
     }
 
-    void Walk(UserAction action) { m_steps.push_back({std::move(action), std::nullopt, false}); }
-    void Choose(const std::string& tablespace) { m_steps.push_back({{}, tablespace, false}); }
+    void Walk(UserAction action) { m_steps.push_back({.kind = Step::Kind::Act, .action = std::move(action)}); }
+    // Finish reads each chosen tablespace's datafiles, one query after
+    // another with nobody waited for: they read the dictionary as one state,
+    // held until the next action is asked for or EndHeldRead.
+    void Finish()
+    {
+        m_steps.push_back(
+            {.kind = Step::Kind::Act, .action = UserAction::PressButton(Button::Finish), .readsAsOne = true});
+    }
+    void EndHeldRead() { m_heldRead.reset(); }
+    // origin says where the name was given, for a message about it ("" or " (line 3 of FILE)").
+    void Choose(std::string tablespace, std::string origin)
+    {
+        m_steps.push_back(
+            {.kind = Step::Kind::Choose, .tablespace = std::move(tablespace), .origin = std::move(origin)});
+    }
+    // Every tablespace page 2 lists, but those the mode chosen on page 1 forbids.
+    void ChooseAll() { m_steps.push_back({.kind = Step::Kind::ChooseAll}); }
 
     int MessageBox(const CString& text, unsigned style) override
     {
@@ -52,100 +78,199 @@ public:
     }
 
     bool AskedUnanswered() const { return m_askedUnanswered; }
+    // The tablespaces ChooseAll passed over, as page 2 spells them.
+    const std::vector<std::string>& LeftOut() const { return m_leftOut; }
 
 private:
     struct Step {
-        UserAction action;
-        std::optional<std::string> tablespace;
-        bool adds; // page 2's Add for a tablespace just selected
+        enum class Kind { Act, Choose, ChooseAll } kind;
+        UserAction action = {};
+        std::string tablespace = {};
+        std::string origin = {};
+        bool readsAsOne = false;
     };
 
     std::optional<UserAction> NextStep()
     {
-        if (std::exchange(m_added, false))
-            ConfirmChosen();
-        if (m_steps.empty())
-            return std::nullopt;
-        Step step = std::move(m_steps.front());
-        m_steps.pop_front();
-        if (!step.tablespace) {
-            m_added = step.adds;
-            return step.action;
+        EndHeldRead();
+        if (std::exchange(m_selected, false)) {
+            m_chosenBefore = Count(kChosen);
+            return UserAction::ClickOn(kAdd);
         }
-        m_steps.push_front({UserAction::ClickOn(kAdd), std::nullopt, true});
-        return Select(*step.tablespace);
+        if (const std::optional<int> before = std::exchange(m_chosenBefore, std::nullopt))
+            ConfirmAdded(*before);
+        while (!m_steps.empty()) {
+            Step& step = m_steps.front();
+            if (step.kind == Step::Kind::Act) {
+                UserAction action = std::move(step.action);
+                if (step.readsAsOne)
+                    m_heldRead = m_instance.HoldRead();
+                m_steps.pop_front();
+                return action;
+            }
+            if (step.kind == Step::Kind::Choose) {
+                const Step choose = std::move(step);
+                m_steps.pop_front();
+                return Select(Find(choose.tablespace, choose.origin));
+            }
+            m_choosingAll = true;
+            if (const std::optional<int> index = NextOfAll())
+                return Select(*index);
+            m_steps.pop_front();
+        }
+        return std::nullopt;
     }
 
-    // The tablespace's entry in the list of those still available, found by
-    // its text as a scenario finds an entry; else the one entry spelt otherwise.
-    UserAction Select(const std::string& name)
+    // Selects the entry of the available list; the next step adds it.
+    UserAction Select(int index)
     {
-        const WrittenAction written{UserAction::SelectEntry(kAvailable, 0), std::nullopt, CString(name)};
-        try {
-            const UserAction action =
-                ScenarioControls::Resolve(written, ScenarioControls::KindsFor(written.action.type), Front());
-            m_chosen.push_back(name);
-            return action;
-        } catch (const std::invalid_argument&) {
-            // Not there as spelt: another spelling may fit one tablespace alone.
+        m_chosen.push_back(List(kAvailable)->GetTextString(index).str());
+        m_selected = true;
+        return UserAction::SelectEntry(kAvailable, index);
+    }
+
+    // The tablespace's entry in the list of those still available, as
+    // spelt; else the one entry spelt otherwise.
+    int Find(const std::string& name, const std::string& origin) const
+    {
+        const CString text(name);
+        CListBox* available = List(kAvailable);
+        const std::vector<int> alike = available ? available->FindEveryStringExact(text) : std::vector<int>{};
+        for (const int index : alike) {
+            if (available->GetTextString(index) == text)
+                return index;
         }
-        const std::vector<std::string> available = Entries(kAvailable);
-        std::vector<int> alike;
-        for (size_t i = 0; i < available.size(); ++i) {
-            if (CString(available[i]).CompareNoCase(CString(name)) == 0)
-                alike.push_back(static_cast<int>(i));
-        }
+        if (alike.size() == 1)
+            return alike.front();
         if (alike.size() > 1)
-            throw DesktopError("The name " + name +
+            throw DesktopError("The name " + name + origin +
                                " fits several tablespaces that differ only in letter case; give it as the instance "
                                "spells it.");
-        if (alike.empty()) {
-            const std::vector<std::string> chosen = Entries(kChosen);
-            if (std::find(chosen.begin(), chosen.end(), name) != chosen.end())
-                throw DesktopError("The tablespace " + name + " is named twice.");
-            std::string listed;
-            for (const std::string& entry : available)
-                listed += (listed.empty() ? "" : ", ") + entry;
-            throw DesktopError("The instance has no tablespace " + name +
-                               ". Its tablespaces are: " + (listed.empty() ? std::string("none") : listed) + ".");
+        if (CListBox* chosen = List(kChosen)) {
+            for (const int index : chosen->FindEveryStringExact(text)) {
+                if (chosen->GetTextString(index) == text)
+                    throw DesktopError("The tablespace " + name + origin + " is named twice.");
+            }
         }
-        m_chosen.push_back(available[static_cast<size_t>(alike.front())]);
-        return UserAction::SelectEntry(kAvailable, alike.front());
+        throw DesktopError("The instance has no tablespace " + name + origin + ". " + Listed(available));
     }
 
-    // Every tablespace chosen so far is still in the chosen list: the page
-    // holds one of two names that differ only in letter case at a time. A
-    // set keeps this linear in the list, as the walk runs it after each Add.
-    void ConfirmChosen()
+    // The next entry of the available list that the mode allows. Those it
+    // forbids stay at the top of the list, in front of the index.
+    std::optional<int> NextOfAll()
     {
-        const std::vector<std::string> entries = Entries(kChosen);
-        const std::unordered_set<std::string_view> chosen(entries.begin(), entries.end());
+        CListBox* available = List(kAvailable);
+        while (available && m_keptBack < available->GetCount()) {
+            const DruString name(available->GetTextString(m_keptBack).str());
+            if (!m_tablespace.ModeForbids(name))
+                return m_keptBack;
+            m_leftOut.push_back(name.str());
+            ++m_keptBack;
+        }
+        return std::nullopt;
+    }
+
+    // An Add puts one more entry in the chosen list, unless the page pushed
+    // out the one it holds of two names that differ only in letter case.
+    void ConfirmAdded(int before) const
+    {
+        if (before < 0 || Count(kChosen) == before + 1)
+            return;
+        const std::string& latest = m_chosen.back();
         for (const std::string& earlier : m_chosen) {
-            if (!chosen.contains(earlier))
-                throw DesktopError("The tablespaces " + earlier + " and " + m_chosen.back() +
-                                   " differ only in letter case; the wizard backs up one of them at a time.");
+            if (earlier != latest && CString(earlier).CompareNoCase(CString(latest)) == 0)
+                throw DesktopError(
+                    "The tablespaces " + earlier + " and " + latest +
+                    " differ only in letter case; the wizard backs up one of them at a time." +
+                    (m_choosingAll ? " Name the ones to back up with --tablespace or --tablespaces-from." : ""));
         }
+        throw DesktopError("The wizard's tablespace page did not take " + latest + ".");
     }
 
-    std::vector<std::string> Entries(int list) const
+    static std::string Listed(CListBox* available)
     {
-        CWnd* control = Front().GetDlgItem(list);
-        return control ? ScenarioControls::EntriesOf(*control) : std::vector<std::string>{};
+        const int count = available ? available->GetCount() : 0;
+        if (count == 0)
+            return "Its tablespaces are: none.";
+        std::string listed;
+        for (int index = 0; index < std::min(count, kListedInError); ++index)
+            listed += (listed.empty() ? "" : ", ") + available->GetTextString(index).str();
+        if (count > kListedInError)
+            return "Its tablespaces include " + listed + " and " + std::to_string(count - kListedInError) +
+                   " more; the command tablespaces lists them all.";
+        return "Its tablespaces are: " + listed + ".";
     }
 
+    CListBox* List(int id) const
+    {
+        CWnd* control = Front().GetDlgItem(id);
+        return control && control->IsKindOf(RUNTIME_CLASS(CListBox)) ? static_cast<CListBox*>(control) : nullptr;
+    }
+    int Count(int id) const
+    {
+        const CListBox* list = List(id);
+        return list ? list->GetCount() : -1;
+    }
+
+    const SorvTablespace& m_tablespace; // what page 1 chose, for ChooseAll
+    LumInstance& m_instance;
+    std::unique_ptr<LumInstance::HeldRead> m_heldRead;
     std::deque<Step> m_steps;
     std::vector<std::string> m_chosen; // the entries chosen on page 2, as spelt there
-    bool m_added = false;              // the last action handed was page 2's Add
+    bool m_selected = false;           // an entry of the available list was just selected
+    std::optional<int> m_chosenBefore; // the chosen list's count before the Add just handed
+    bool m_choosingAll = false;
+    int m_keptBack = 0; // the entries at the top of the available list that ChooseAll passed over
+    std::vector<std::string> m_leftOut;
     std::optional<int> m_replace;
     bool m_askedUnanswered = false;
 };
+
+// The tablespaces the command names: those of --tablespace, then those of
+// the file of --tablespaces-from ("-": standard input), each with where it
+// was given. Empty with the problem set when the file cannot be read.
+struct NamedTablespace {
+    std::string name;
+    std::string origin;
+};
+
+std::vector<NamedTablespace> NamedTablespaces(const std::vector<std::string>& given,
+                                              const std::optional<std::string>& file, std::istream& standardInput,
+                                              std::string& problem)
+{
+    std::vector<NamedTablespace> names;
+    for (const std::string& name : given)
+        names.push_back({name, ""});
+    if (!file)
+        return names;
+    std::ifstream opened;
+    if (*file != "-") {
+        opened.open(*file);
+        if (!opened.is_open()) {
+            problem = "The file " + *file + " cannot be opened: " + std::strerror(errno) +
+                      ". Give a file of tablespace names, one a line, or - for standard input.";
+            return {};
+        }
+    }
+    const std::string where = *file == "-" ? "standard input" : *file;
+    const std::optional<std::vector<NameLine>> lines = ReadNameLines(*file == "-" ? standardInput : opened);
+    if (!lines) {
+        problem = "The tablespace names could not be read from " + where + " to its end; no script was written.";
+        return {};
+    }
+    for (const NameLine& line : *lines)
+        names.push_back({line.name, " (line " + std::to_string(line.line) + " of " + where + ")"});
+    return names;
+}
 
 } // namespace
 
 int Console::Backup(CommandArguments& args)
 {
     const std::string mode = args.Value("mode").value_or("up-online");
-    const std::vector<std::string> names = args.Values("tablespace");
+    const std::vector<std::string> given = args.Values("tablespace");
+    const std::optional<std::string> namesFile = args.Value("tablespaces-from");
+    const bool all = args.Flag("all-tablespaces");
     const std::optional<std::string> tape = args.Value("tape");
     const std::optional<std::string> directory = args.Value("directory");
     const std::optional<std::string> command = args.Value("command");
@@ -157,19 +282,27 @@ int Console::Backup(CommandArguments& args)
         return bad;
     if (mode != "up-online" && mode != "up-offline" && mode != "down")
         return Fail("The mode " + mode + " is not a backup mode: give up-online, up-offline or down.");
+    if (all && (!given.empty() || namesFile))
+        return Fail("--all-tablespaces chooses every tablespace by itself: give it without --tablespace and "
+                    "--tablespaces-from.");
     if ((tape ? 1 : 0) + (directory ? 1 : 0) + (command ? 1 : 0) > 1)
         return Fail("Give one destination: --tape DEVICE, --directory FOLDER or --command COMMAND.");
     if (replace && *replace != "yes" && *replace != "no")
         return Fail("Answer --replace with yes or no.");
+    std::string problem;
+    const std::vector<NamedTablespace> names = NamedTablespaces(given, namesFile, m_in, problem);
+    if (!problem.empty())
+        return Fail(problem);
 
     CoMazSes& session = Session();
     SorvTablespace tablespace;
     const KelResult initialized =
-        tablespace.Init(DruString(names.empty() ? std::string() : names.front()), &session, 0);
+        tablespace.Init(DruString(names.empty() ? std::string() : names.front().name), &session, 0);
     if (initialized.Failed())
         return Report(initialized);
 
-    BackupDesktop desktop(replace ? std::optional<int>(*replace == "yes" ? IDYES : IDNO) : std::nullopt);
+    BackupDesktop desktop(tablespace, Instance(),
+                          replace ? std::optional<int>(*replace == "yes" ? IDYES : IDNO) : std::nullopt);
     // Page 1: the database up with its tablespaces online unless told otherwise.
     if (mode == "down")
         desktop.Walk(UserAction::ClickOn(kDatabaseDown));
@@ -177,8 +310,10 @@ int Console::Backup(CommandArguments& args)
         desktop.Walk(UserAction::ClickOn(kTablespacesOffline));
     desktop.Walk(UserAction::PressButton(Button::Next));
     // Page 2: each tablespace chosen by its name in the list as the page shows it.
-    for (const std::string& name : names)
-        desktop.Choose(name);
+    if (all)
+        desktop.ChooseAll();
+    for (const NamedTablespace& name : names)
+        desktop.Choose(name.name, name.origin);
     desktop.Walk(UserAction::PressButton(Button::Next));
     // Page 4: the field hands its text over when Next takes the focus.
     if (tape) {
@@ -195,18 +330,24 @@ int Console::Backup(CommandArguments& args)
     // Page 5, then Finish; a refused Finish keeps the wizard open, and Cancel ends it.
     if (script)
         desktop.Walk(UserAction::ReplaceText(kScriptFile, CString(*script)));
-    desktop.Walk(UserAction::PressButton(Button::Finish));
+    desktop.Finish();
     desktop.Walk(UserAction::PressButton(Button::Cancel));
 
     int finished = 0;
-    std::string problem;
     {
         ScopedDesktop installed(desktop);
         try {
             finished = tablespace.Backup();
+            desktop.EndHeldRead();
         } catch (const DesktopError& e) {
             problem = e.what();
         }
+    }
+    if (!desktop.LeftOut().empty()) {
+        m_out << "Left out, as the mode " << mode << " cannot back them up:";
+        for (const std::string& name : desktop.LeftOut())
+            m_out << ' ' << name;
+        m_out << '\n';
     }
     for (const TranscriptEntry& message : desktop.Messages()) {
         m_out << message.text.str();

@@ -75,7 +75,8 @@ for program in "$build"/bench/bench_*; do
 done
 
 # Pairs "<case>/ours/<size>" with "<case>/base/<size>"; a row that carries
-# its baseline as a raw_us counter (the script writer's) stands alone. The
+# its baseline as a raw_us counter (the script writer's, and the programs
+# timed as processes taking turns with theirs) stands alone. The
 # programs write JSON with one field a line, which is all this reads.
 awk '
   BEGIN { scale["ns"] = 0.001; scale["us"] = 1; scale["ms"] = 1000; scale["s"] = 1000000 }

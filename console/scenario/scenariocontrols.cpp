@@ -1,6 +1,7 @@
 #include "console/scenario/scenariocontrols.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include "toolkit/controllabel.h"
@@ -33,6 +34,46 @@ std::vector<int> Named(const WrittenAction& written, const std::vector<ControlKi
 std::string Reference(const WrittenAction& written)
 {
     return written.controlLabel ? "\"" + written.controlLabel->str() + "\"" : std::to_string(written.action.id);
+}
+
+// The first entry of list spelt exactly as text: a list box finds it
+// through its index, so that a long list costs no walk per action.
+std::optional<int> EntrySpelt(CWnd& list, const CString& text)
+{
+    if (auto* listBox = list.IsKindOf(RUNTIME_CLASS(CListBox)) ? static_cast<CListBox*>(&list) : nullptr) {
+        for (const int index : listBox->FindEveryStringExact(text)) {
+            if (listBox->GetTextString(index) == text)
+                return index;
+        }
+        return std::nullopt;
+    }
+    const std::vector<std::string> entries = EntriesOf(list);
+    const auto found = std::find(entries.begin(), entries.end(), text.str());
+    return found == entries.end() ? std::nullopt : std::optional<int>(static_cast<int>(found - entries.begin()));
+}
+
+// The text of the entry at index, which is there.
+std::string EntryText(CWnd& list, int index)
+{
+    if (auto* listBox = list.IsKindOf(RUNTIME_CLASS(CListBox)) ? static_cast<CListBox*>(&list) : nullptr)
+        return listBox->GetTextString(index).str();
+    return EntriesOf(list).at(static_cast<size_t>(index));
+}
+
+// How many entries of list are spelt exactly as the one at index (0 when none is there).
+size_t SpeltAlike(CWnd& list, int index)
+{
+    if (auto* listBox = list.IsKindOf(RUNTIME_CLASS(CListBox)) ? static_cast<CListBox*>(&list) : nullptr) {
+        if (index < 0 || index >= listBox->GetCount())
+            return 0;
+        const CString text = listBox->GetTextString(index);
+        const std::vector<int> alike = listBox->FindEveryStringExact(text);
+        return static_cast<size_t>(
+            std::count_if(alike.begin(), alike.end(), [&](int at) { return listBox->GetTextString(at) == text; }));
+    }
+    const std::vector<std::string> entries = EntriesOf(list);
+    const auto at = static_cast<size_t>(index);
+    return at < entries.size() ? static_cast<size_t>(std::count(entries.begin(), entries.end(), entries[at])) : 0;
 }
 
 const DialogTemplate* TemplateOf(CWnd& page)
@@ -135,12 +176,8 @@ WrittenAction InWords(const UserAction& action, CWnd& page)
             written.controlLabel = CString(*label);
     }
     CWnd* control = page.GetDlgItem(action.id);
-    if (action.NamesEntry() && control) {
-        const std::vector<std::string> entries = EntriesOf(*control);
-        const auto index = static_cast<size_t>(action.index);
-        if (index < entries.size() && std::count(entries.begin(), entries.end(), entries[index]) == 1)
-            written.entryText = CString(entries[index]);
-    }
+    if (action.NamesEntry() && control && SpeltAlike(*control, action.index) == 1)
+        written.entryText = CString(EntryText(*control, action.index));
     return written;
 }
 
@@ -153,9 +190,9 @@ UserAction Resolve(const WrittenAction& written, const std::vector<ControlKind>&
     action.id = control.GetDlgCtrlID();
     if (written.entryText) {
         // An entry is found by its text as the list shows it, letter case included.
-        const std::vector<std::string> entries = EntriesOf(control);
-        const auto found = std::find(entries.begin(), entries.end(), written.entryText->str());
-        if (found == entries.end()) {
+        const std::optional<int> found = EntrySpelt(control, *written.entryText);
+        if (!found) {
+            const std::vector<std::string> entries = EntriesOf(control);
             std::string listed;
             for (const std::string& entry : entries)
                 listed += (listed.empty() ? "" : ", ") + entry;
@@ -163,7 +200,7 @@ UserAction Resolve(const WrittenAction& written, const std::vector<ControlKind>&
                                         written.entryText->str() + "\"; it holds " +
                                         (listed.empty() ? std::string("nothing") : listed));
         }
-        action.index = static_cast<int>(found - entries.begin());
+        action.index = *found;
     }
     return action;
 }

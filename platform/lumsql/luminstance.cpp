@@ -206,8 +206,12 @@ std::vector<LumDataSet::Row> LumInstance::Query(const LumBoundQuery& query)
 {
     // The state check and the query read one state of the dictionary.
     lumdb::ReadTransaction reading(*m_statements);
-    if (const std::string closed = ClosedInstanceRefusal(*m_statements, "the query cannot be run"); !closed.empty())
-        Fail(closed);
+    if (!m_heldRead || !m_heldRead->m_foundOpen) {
+        if (const std::string closed = ClosedInstanceRefusal(*m_statements, "the query cannot be run"); !closed.empty())
+            Fail(closed);
+        if (m_heldRead)
+            m_heldRead->m_foundOpen = true;
+    }
     lumdb::StatementLease lease = m_statements->Find(query.sql);
     if (!lease) {
         sqlite3_stmt* raw = nullptr;
@@ -255,8 +259,27 @@ std::vector<LumDataSet::Row> LumInstance::Query(const LumBoundQuery& query)
     return rows;
 }
 
+LumInstance::HeldRead::HeldRead(LumInstance& instance)
+    : m_instance(instance), m_reading(std::make_unique<lumdb::ReadTransaction>(*instance.m_statements))
+{
+    m_instance.m_heldRead = this;
+}
+
+// Nothing was written: ending the read cannot lose anything.
+LumInstance::HeldRead::~HeldRead() { m_instance.m_heldRead = nullptr; }
+
+std::unique_ptr<LumInstance::HeldRead> LumInstance::HoldRead()
+{
+    if (m_heldRead)
+        Fail("The console holds a read of the dictionary open already; this is a fault of the console.");
+    return std::unique_ptr<HeldRead>(new HeldRead(*this));
+}
+
 void LumInstance::Execute(const std::string& statement)
 {
+    if (!sqlite3_get_autocommit(m_db))
+        Fail("The statement \"" + statement +
+             "\" cannot run while the console holds a read of the dictionary open; this is a fault of the console.");
     const LumStatement parsed = ParseLumStatement(statement);
     Prepared(*m_statements, "BEGIN IMMEDIATE").Run();
     try {

@@ -45,7 +45,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 namespace lumdb {
 class StatementCache;
-}
+class ReadTransaction;
+} // namespace lumdb
 
 // The size of a demo instance. The default is the small demo below; any
 // other shape is a generated one for trying scale: tablespace 1 is
@@ -107,7 +108,29 @@ public:
     const std::string& Folder() const { return m_folder; }
 
     std::vector<LumDataSet::Row> Query(const LumBoundQuery& query);
+    // Refused while a read is held (below).
     void Execute(const std::string& statement);
+
+    // One read of the dictionary, held until the object goes: the queries
+    // meanwhile see one state, and the file is locked and checked once for
+    // all of them rather than once each (most of a small query's cost).
+    // Writers in other processes wait for it, so it is for queries that run
+    // one after another with no one waited for in between.
+    class HeldRead {
+    public:
+        ~HeldRead();
+        HeldRead(const HeldRead&) = delete;
+        HeldRead& operator=(const HeldRead&) = delete;
+
+    private:
+        friend class LumInstance;
+        explicit HeldRead(LumInstance& instance);
+        LumInstance& m_instance;
+        std::unique_ptr<lumdb::ReadTransaction> m_reading;
+        // The instance was found open in this read: it cannot close before the read ends.
+        bool m_foundOpen = false;
+    };
+    std::unique_ptr<HeldRead> HoldRead();
 
     std::vector<LogGroup> LogGroups();
     std::vector<Tablespace> Tablespaces();
@@ -128,4 +151,5 @@ private:
     std::string m_name;
     sqlite3* m_db = nullptr;
     std::unique_ptr<lumdb::StatementCache> m_statements; // finalized before m_db is closed
+    HeldRead* m_heldRead = nullptr;
 };

@@ -1,7 +1,6 @@
 #include "toolkit/controls.h"
 
 #include <algorithm>
-#include <cctype>
 
 IMPLEMENT_DYNAMIC(CStatic, CWnd)
 IMPLEMENT_DYNAMIC(CEdit, CWnd)
@@ -34,16 +33,6 @@ int FindExact(const std::vector<CString>& items, int startAfter, const CString& 
             return index;
     }
     return LB_ERR;
-}
-
-// The text with letters folded as CompareNoCase folds them, hashed: texts
-// equal but for case have equal keys.
-std::uint64_t FoldedKey(const CString& text)
-{
-    std::uint64_t key = 14695981039346656037ull;
-    for (const char ch : text.str())
-        key = (key ^ static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(ch)))) * 1099511628211ull;
-    return key;
 }
 
 // The selection after the item at index was removed.
@@ -94,17 +83,10 @@ void CComboBox::Shown(int before, const CString& textBefore)
 int CListBox::AddString(const CString& item)
 {
     const ListEdit edit(*this, m_selection);
-    if (!m_sorted) {
-        m_items.push_back(item);
-        m_keys.push_back(FoldedKey(item));
-        return GetCount() - 1;
-    }
-    const auto at = std::upper_bound(m_items.begin(), m_items.end(), item,
-                                     [](const CString& a, const CString& b) { return a.CompareNoCase(b) < 0; });
-    const int index = static_cast<int>(at - m_items.begin());
-    m_items.insert(at, item);
-    m_keys.insert(m_keys.begin() + index, FoldedKey(item));
-    if (m_selection >= index)
+    const size_t at = m_sorted ? m_items.SortedPlace(item) : m_items.Size();
+    m_items.Insert(at, item);
+    const int index = static_cast<int>(at);
+    if (m_sorted && m_selection >= index)
         ++m_selection;
     return index;
 }
@@ -114,8 +96,7 @@ int CListBox::InsertString(int index, const CString& item)
     const ListEdit edit(*this, m_selection);
     if (index < 0 || index > GetCount())
         index = GetCount();
-    m_items.insert(m_items.begin() + index, item);
-    m_keys.insert(m_keys.begin() + index, FoldedKey(item));
+    m_items.Insert(static_cast<size_t>(index), item);
     if (m_selection >= index)
         ++m_selection;
     return index;
@@ -124,11 +105,10 @@ int CListBox::InsertString(int index, const CString& item)
 int CListBox::DeleteString(UINT index)
 {
     const int at = static_cast<int>(index);
-    if (!InRange(at, m_items.size()))
+    if (!InRange(at, m_items.Size()))
         return LB_ERR;
     const ListEdit edit(*this, m_selection);
-    m_items.erase(m_items.begin() + at);
-    m_keys.erase(m_keys.begin() + at);
+    m_items.Erase(index);
     m_selection = SelectionAfterDelete(m_selection, at);
     return GetCount();
 }
@@ -136,7 +116,7 @@ int CListBox::DeleteString(UINT index)
 int CListBox::SetCurSel(int index)
 {
     const int before = m_selection;
-    const bool inRange = InRange(index, m_items.size());
+    const bool inRange = InRange(index, m_items.Size());
     m_selection = inRange ? index : -1;
     SelectionSet(before);
     return inRange ? index : LB_ERR;
@@ -144,9 +124,9 @@ int CListBox::SetCurSel(int index)
 
 int CListBox::GetText(int index, CString& text) const
 {
-    if (!InRange(index, m_items.size()))
+    if (!InRange(index, m_items.Size()))
         return LB_ERR;
-    text = m_items[static_cast<size_t>(index)];
+    text = m_items.At(static_cast<size_t>(index));
     return text.GetLength();
 }
 
@@ -159,35 +139,31 @@ CString CListBox::GetTextString(int index) const
 
 int CListBox::GetTextLen(int index) const
 {
-    return InRange(index, m_items.size()) ? m_items[static_cast<size_t>(index)].GetLength() : LB_ERR;
+    return InRange(index, m_items.Size()) ? m_items.At(static_cast<size_t>(index)).GetLength() : LB_ERR;
 }
 
 void CListBox::ResetContent()
 {
     const ListEdit edit(*this, m_selection);
-    m_items.clear();
-    m_keys.clear();
+    m_items.Clear();
     m_selection = -1;
 }
 
 int CListBox::FindStringExact(int startAfter, const CString& text) const
 {
-    // A long list is searched by its keys; only an item whose key matches
-    // is compared letter by letter.
-    const int count = GetCount();
-    if (count == 0)
+    const std::vector<int> found = FindEveryStringExact(text);
+    if (found.empty())
         return LB_ERR;
-    const std::uint64_t key = FoldedKey(text);
-    const size_t first = InRange(startAfter, m_items.size()) ? static_cast<size_t>(startAfter) + 1 : 0;
-    const auto search = [&](size_t from, size_t to) -> int {
-        for (size_t index = from; index < to; ++index) {
-            if (m_keys[index] == key && m_items[index].CompareNoCase(text) == 0)
-                return static_cast<int>(index);
-        }
-        return LB_ERR;
-    };
-    const int after = search(first, m_keys.size());
-    return after != LB_ERR ? after : search(0, first);
+    // The first after startAfter, else the search wraps round to the top.
+    const int first = InRange(startAfter, m_items.Size()) ? startAfter + 1 : 0;
+    const auto after = std::lower_bound(found.begin(), found.end(), first);
+    return after != found.end() ? *after : found.front();
+}
+
+std::vector<int> CListBox::FindEveryStringExact(const CString& text) const
+{
+    const std::vector<size_t> places = m_items.PlacesOf(text);
+    return std::vector<int>(places.begin(), places.end());
 }
 
 int CComboBox::AddString(const CString& item)

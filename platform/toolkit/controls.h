@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/listitems.h"
 #include "toolkit/wnd.h"
 
 class CStatic : public CWnd {
@@ -42,11 +43,13 @@ public:
     int GetText(int index, CString& text) const;
     CString GetTextString(int index) const;
     int GetTextLen(int index) const;
-    int GetCount() const { return static_cast<int>(m_items.size()); }
+    int GetCount() const { return static_cast<int>(m_items.Size()); }
     void ResetContent();
     // The first item after startAfter (-1: from the top, wrapping round)
     // equal to the whole text, ignoring letter case; LB_ERR when none.
     int FindStringExact(int startAfter, const CString& text) const;
+    // Every item equal to the whole text ignoring letter case, from the top.
+    std::vector<int> FindEveryStringExact(const CString& text) const;
 
     bool IsSorted() const { return m_sorted; }
     bool Notifies() const { return m_notify; }
@@ -56,8 +59,7 @@ private:
     void SelectionSet(int before);
 
     bool m_sorted;
-    std::vector<CString> m_items;
-    std::vector<std::uint64_t> m_keys; // each item's folded key, in step with m_items
+    ListItems m_items;
     int m_selection = -1;
 };
 

@@ -112,6 +112,8 @@ TEST_F(ConsoleTest, CompletionOffersCommandsOptionsAndWhatTheInstanceHolds)
              Case{.words = "end-backup --t", .expected = "--tablespace\n"},
              Case{.words = "backup --mode up-", .expected = "up-online\nup-offline\n"},
              Case{.words = "backup --replace ''", .expected = "yes\nno\n"},
+             Case{.words = "backup --a", .expected = "--all-tablespaces\n"},
+             Case{.words = "backup --tablespaces-from ''", .expected = "<files>\n"},
              Case{.words = "add-group --member red", .expected = "<files>\n"},
              Case{.words = "add-group --number ''", .expected = ""},
              Case{.words = "play --d", .expected = "--desktop\n<files>\n"},
