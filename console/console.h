@@ -74,6 +74,7 @@ private:
     int DropMember(CommandArguments& args);
     int RunBackup(CommandArguments& args);
     int VerifyBackup(CommandArguments& args);
+    int RestoreBackup(CommandArguments& args);
     // Runs the script on this console's instance, showing its progress; the runner's exit status.
     int RunBackupScriptFile(const std::string& script, bool dryRun, bool verify);
 

@@ -21,6 +21,7 @@ extern "C" __attribute__((visibility("default"))) int SorvConsoleObjectCommand(C
         {"backup", &Console::Backup},
         {"run-backup", &Console::RunBackup},
         {"verify-backup", &Console::VerifyBackup},
+        {"restore-backup", &Console::RestoreBackup},
         {"play", &Console::Play},
     };
     const auto found = handlers.find(name);
