@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
-#include "jobs/backup_states.h"
 #include "jobs/file_stream.h"
 #include "jobs/joberror.h"
 #include "jobs/sha256.h"
@@ -267,14 +267,13 @@ std::optional<RestoreJournal> ReadRestoreJournal(const std::string& instanceFold
 
 void RecoverLeftRestore(LumInstance& instance, BackupLog& log)
 {
+    // A journal whose write was cut short: the one before it (if any) holds.
+    unlink((RestoreJournalPath(instance.Folder()) + ".part").c_str());
     const std::optional<RestoreJournal> journal = ReadRestoreJournal(instance.Folder());
-    if (!journal) {
-        // A journal whose first write was cut short: no copy was made after it.
-        unlink((RestoreJournalPath(instance.Folder()) + ".part").c_str());
+    if (!journal)
         return;
-    }
     CheckAgainstDictionary(*journal, instance, RestoreJournalPath(instance.Folder()));
-    log.Line("recovered: " + Cut(*journal) + " (" + LeftByRun(journal->process) + ")");
+    log.Line("recovered: " + Cut(*journal));
     for (const RestoreTarget& target : journal->targets) {
         if (Finishes(*journal, target.tablespace))
             FinishSwap(target);

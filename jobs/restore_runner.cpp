@@ -141,7 +141,8 @@ private:
                      .phase = RestoreJournal::Phase::Staging,
                      .targets = plan.targets,
                      .swapped = {}};
-        WriteRestoreJournal(folder, m_journal);
+        if (std::optional<BackupResult> failed = Begin())
+            return *failed;
         if (std::optional<BackupResult> failed = StageAll(plan))
             return *failed;
         return Swap(plan);
@@ -167,7 +168,8 @@ private:
                 estimate += static_cast<std::uint64_t>(status.st_size);
         }
         m_progress.OnPlan(m_journal.targets.size(), estimate);
-        WriteRestoreJournal(m_instance->Folder(), m_journal);
+        if (std::optional<BackupResult> failed = Begin())
+            return *failed;
         m_log.Line("reading " + m_from + " once: each member is written beside its datafile and checked at the end");
         TapeStaging staging;
         try {
@@ -414,6 +416,18 @@ private:
         m_progress.OnFileDone(index, target.entry.sha256, true);
     }
 
+    // The journal is on the disk before the first copy is made, so that a
+    // killed restore leaves no copy it does not name.
+    std::optional<BackupResult> Begin()
+    {
+        try {
+            WriteRestoreJournal(m_instance->Folder(), m_journal);
+        } catch (const JobError& failure) {
+            return StagingFailed(failure.what());
+        }
+        return std::nullopt;
+    }
+
     // Every copy written and checked beside its datafile; nothing is changed
     // yet. A failure gives the failed result, a disagreement is raised.
     std::optional<BackupResult> StageAll(const RestorePlan& plan)
@@ -558,17 +572,29 @@ private:
     // The replaced files go; what cannot go now is left to the next command, from the journal.
     std::string Finish(const RestorePlan& plan)
     {
-        try {
-            for (const RestoreTarget& target : plan.targets)
+        std::string problem;
+        for (const RestoreTarget& target : plan.targets) {
+            try {
                 FinishSwap(target);
-            RemoveRestoreJournal(m_instance->Folder());
-            m_log.Line("finished: the replaced files were removed");
-            return "";
+            } catch (const JobError& failure) {
+                m_log.Line(std::string("error: ") + failure.what());
+                if (problem.empty())
+                    problem = failure.what();
+            }
+        }
+        try {
+            if (problem.empty())
+                RemoveRestoreJournal(m_instance->Folder());
         } catch (const JobError& failure) {
             m_log.Line(std::string("error: ") + failure.what());
-            return ". A replaced file could not be removed yet (" + std::string(failure.what()) +
-                   "); the next restore or backup run of this instance removes it";
+            problem = failure.what();
         }
+        if (problem.empty()) {
+            m_log.Line("finished: the replaced files were removed");
+            return "";
+        }
+        return ". A replaced file could not be removed yet (" + problem +
+               "); the next restore or backup run of this instance removes it";
     }
 
     const RestoreOptions& m_options;
@@ -608,11 +634,9 @@ BackupResult RestoreFromBackup(const RestoreOptions& options, BackupProgress& pr
     }
     if (log) {
         log->Line("result: " + result.text);
-        if (!log->Close()) {
+        // Said, but no reason to call a restore failed: that would say its datafiles are the old ones.
+        if (!log->Close())
             result.text += " " + log->Problem();
-            if (result.outcome == BackupOutcome::Complete)
-                result.outcome = BackupOutcome::Failed;
-        }
     } else {
         progress.OnLogLine("result: " + result.text);
     }
