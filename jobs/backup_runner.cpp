@@ -107,8 +107,8 @@ public:
         } else {
             // Refused as the run would be, but the lock is not kept: a dry run never holds up a real one.
             BackupLock{instance->Folder()};
-            for (const std::string& left : LeftRestore(instance->Folder()))
-                m_log.Line("plan: " + left + "; the run puts that right first");
+            if (const std::string left = LeftRestore(instance->Folder()); !left.empty())
+                m_log.Line("plan: " + left + "; the run does that first");
             for (const std::string& left : LeftStates(*instance))
                 m_log.Line("plan: " + left + "; the run puts it back first");
         }

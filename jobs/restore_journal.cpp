@@ -285,13 +285,13 @@ void RecoverLeftRestore(LumInstance& instance, BackupLog& log)
     RemoveRestoreJournal(instance.Folder());
 }
 
-std::vector<std::string> LeftRestore(const std::string& instanceFolder)
+std::string LeftRestore(const std::string& instanceFolder)
 {
     const std::optional<RestoreJournal> journal = ReadRestoreJournal(instanceFolder);
     if (!journal)
         return {};
-    std::vector<std::string> left = {Cut(*journal)};
+    std::string left = Cut(*journal) + ":";
     for (const std::string& tablespace : TablespacesOf(*journal))
-        left.push_back(Outcome(*journal, tablespace));
+        left += (left.ends_with(":") ? " " : "; ") + Outcome(*journal, tablespace);
     return left;
 }

@@ -48,5 +48,6 @@ std::optional<RestoreJournal> ReadRestoreJournal(const std::string& instanceFold
 // journal names a file that is no datafile of its tablespace (or under
 // another name than a restore gives it), and when a step fails.
 void RecoverLeftRestore(LumInstance& instance, BackupLog& log);
-// What RecoverLeftRestore would do, for a dry run's plan; empty when nothing was left.
-std::vector<std::string> LeftRestore(const std::string& instanceFolder);
+// What RecoverLeftRestore would do, as one sentence for a dry run's plan;
+// empty when nothing was left.
+std::string LeftRestore(const std::string& instanceFolder);

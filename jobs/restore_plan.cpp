@@ -49,7 +49,7 @@ std::vector<std::string> Chosen(const Manifest& manifest, const RestoreChoice& c
 }
 
 // Why the datafile cannot be replaced by a swap, or empty; fills in what the swap needs.
-std::string ProblemOf(RestoreTarget& target, bool staged)
+std::string ProblemOf(RestoreTarget& target, const RestoreChoice& choice)
 {
     const std::string& path = target.datafile;
     target.temporary = TemporaryNameOf(path);
@@ -78,9 +78,9 @@ std::string ProblemOf(RestoreTarget& target, bool staged)
     if (access(folder.c_str(), W_OK | X_OK) != 0)
         return "The folder '" + folder + "' of the datafile '" + path +
                "' is closed to writing for this user, so the copy cannot be put beside it.";
-    if (!staged) {
+    if (!choice.staged) {
         for (const std::string& name : {target.temporary, target.kept}) {
-            if (NameTaken(name))
+            if (NameTaken(name) && !choice.journalled.count(name))
                 return "'" + name +
                        "' exists beside the datafile, and no restore journal of this instance names "
                        "it. Look at it (an earlier restore of another console may have left it), "
@@ -177,7 +177,7 @@ void PlanIntoInstance(RestorePlan& plan, LumInstance& instance, const RestoreCho
                    "of. Restore into a folder with --to, and put the files in place by hand.");
     }
     for (RestoreTarget& target : plan.targets) {
-        if (const std::string problem = ProblemOf(target, choice.staged); !problem.empty())
+        if (const std::string problem = ProblemOf(target, choice); !problem.empty())
             Refuse(problem);
     }
     if (!choice.staged)
@@ -319,7 +319,7 @@ std::vector<TapeCandidate> TapeCandidates(LumInstance& instance, const RestoreCh
         candidate.target.entry.tablespace = file.tablespace;
         candidate.target.entry.source = file.path;
         candidate.target.entry.stored = file.stored;
-        candidate.refusal = ProblemOf(candidate.target, false);
+        candidate.refusal = ProblemOf(candidate.target, RestoreChoice{});
     }
     return candidates;
 }

@@ -13,6 +13,7 @@
 // JobError saying what differs and what to do.
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct RestoreChoice {
     std::string toFolder;                 // a test restore's folder; empty: into the instance
     bool leftStatesPutBack = false;       // a dry run counts the states a killed run left as put back
     bool staged = false;                  // the copies are written already (from tape): no room or leftovers to check
+    std::set<std::string> journalled;     // names a killed restore's journal holds, which the restore clears first
 };
 
 struct RestorePlan {

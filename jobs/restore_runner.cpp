@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +21,8 @@
 #include "lumsql/comazses.h"
 #include "toolkit/exceptions.h"
 #include "tov/tovutility.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -120,8 +123,12 @@ private:
         } else {
             // Refused as the restore would be, but the lock is not kept: a dry run never holds up a real one.
             BackupLock{folder};
-            for (const std::string& left : LeftRestore(folder))
-                m_log.Line("plan: " + left + "; the restore puts that right first");
+            if (const std::string left = LeftRestore(folder); !left.empty())
+                m_log.Line("plan: " + left + "; the restore does that first");
+            if (const std::optional<RestoreJournal> left = ReadRestoreJournal(folder)) {
+                for (const RestoreTarget& target : left->targets)
+                    m_choice.journalled.insert({target.temporary, target.kept});
+            }
             for (const std::string& left : LeftStates(*m_instance))
                 m_log.Line("plan: " + left + "; the restore puts it back first");
         }
@@ -207,6 +214,7 @@ private:
         try {
             WriteRestoreJournal(m_instance->Folder(), m_journal);
             Show(plan);
+            m_progress.OnPlan(plan.targets.size(), plan.totalBytes);
             if (!Confirmed(plan)) {
                 RemoveStaged();
                 return NotConfirmed();
@@ -242,6 +250,7 @@ private:
 
     BackupResult IntoFolder()
     {
+        CheckOutsideTheBackup(m_options.toFolder);
         std::optional<RestorePlan> plan;
         if (m_options.tape.empty() || m_options.dryRun) {
             if (!m_options.tape.empty())
@@ -289,11 +298,28 @@ private:
                                             : m_options.manifest;
     }
 
+    // A test restore into the run folder it reads would make that folder no whole backup any more.
+    void CheckOutsideTheBackup(const std::string& folder) const
+    {
+        if (m_options.runFolder.empty())
+            return;
+        std::error_code error;
+        const std::string backup = fs::weakly_canonical(m_options.runFolder, error).string() + "/";
+        if ((fs::weakly_canonical(folder, error).string() + "/").starts_with(backup))
+            throw JobError("The folder '" + folder + "' lies inside the run folder " + m_options.runFolder +
+                           ", which would then hold more than its backup. Choose a folder outside it. Nothing was "
+                           "changed.");
+    }
+
     RestorePlan TapeIntoFolder(const std::string& folder)
     {
         std::deque<RestoreTarget> members;
         m_log.Line("reading " + m_from + " once: each member is written into " + folder + " and checked at the end");
-        m_progress.OnPlan(0, 0);
+        // What the stream holds is known only at its end: its size stands in for the bytes to come.
+        struct stat tape {};
+        m_progress.OnPlan(0, stat(m_options.tape.c_str(), &tape) == 0 && S_ISREG(tape.st_mode)
+                                 ? static_cast<std::uint64_t>(tape.st_size)
+                                 : 0);
         TapeStaging staging = StageFromTape(
             m_options.tape,
             [&](const std::string&) -> const RestoreTarget* {

@@ -86,10 +86,11 @@ public:
                                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
                                            : -1);
         struct stat status {};
-        if (!source || fstat(source.Get(), &status) != 0 || !S_ISREG(status.st_mode))
-            throw BackupDisagrees("The stored file '" + path + "' cannot be read as the file it was checked to be" +
-                                  (errno ? std::string(": ") + std::strerror(errno) : std::string()) +
-                                  ". The backup changed since it was checked. Nothing was changed.");
+        const bool opened = source && fstat(source.Get(), &status) == 0;
+        if (!opened || !S_ISREG(status.st_mode))
+            throw BackupDisagrees("The stored file '" + path + "' cannot be read as the file it was checked to be (" +
+                                  (opened ? std::string("it is no longer a plain file") : std::strerror(errno)) +
+                                  "). The backup changed since it was checked. Nothing was changed.");
         FileDescriptor copy = CreateTemporary(target);
         try {
             const std::string writing = "The copy of '" + path + "' to '" + target.temporary + "' failed";

@@ -134,6 +134,14 @@ TEST_F(RestoreConsoleTest, ARestoreKilledWhileItFetchesIsCleanedUpByTheNextComma
             ASSERT_NE(started, std::string::npos) << said;
             kill(-static_cast<pid_t>(std::stol(said.substr(started + 9))), SIGKILL);
             EXPECT_FALSE(Leftovers().empty());
+            // A plan meanwhile says what the next restore puts right first, and changes nothing.
+            EXPECT_EQ(Console({"restore-backup", "--manifest", from.manifest, "--fetch-command", slow, "--dry-run"}), 0)
+                << Said();
+            EXPECT_TRUE(Contains(Said(), "was cut short while it wrote its copies: the tablespace USERS keeps its "
+                                         "datafiles, none of which was replaced yet;"))
+                << Said();
+            EXPECT_TRUE(Contains(Said(), "the restore does that first")) << Said();
+            EXPECT_FALSE(Leftovers().empty());
             const std::string script =
                 WriteScript(Definition("online", {"TOOLS"}, CopyProcedure::ToDirectory, Store()), "next.bdf");
             EXPECT_EQ(Console({"run-backup", "--script", script}), 0) << Said();

@@ -133,15 +133,19 @@ TEST_F(RestoreTest, ARestoreIntoAFolderLeavesTheInstanceAsItWas)
         std::sort(restored.begin(), restored.end());
         EXPECT_EQ(restored, (std::vector<std::string>{"INDX/indx01.dbf", "INDX/indx02.dbf", "INDX/indx03.dbf"}));
 
-        // The folder holds something now, and the instance is no place for a test restore.
-        for (const std::string& refused : {out, InstanceFolder() + "/datafiles/out"}) {
+        // The folder holds something now; neither the instance nor the backup read is a place for a test restore.
+        const std::string inBackup = from.runFolder.empty() ? out : from.runFolder + "/out";
+        for (const auto& [refused, why] : std::vector<std::pair<std::string, std::string>>{
+                 {out, "is not empty"},
+                 {InstanceFolder() + "/datafiles/out", "lies inside the instance folder"},
+                 {inBackup, from.runFolder.empty() ? "is not empty" : "lies inside the run folder"}}) {
             from.toFolder = refused;
+            from.dryRun = refused == inBackup;
             const BackupResult again = Restore(from);
             EXPECT_EQ(again.outcome, BackupOutcome::Refused) << again.text;
-            EXPECT_TRUE(Contains(again.text, refused == out ? "is not empty" : "lies inside the instance folder"))
-                << again.text;
+            EXPECT_TRUE(Contains(again.text, why)) << again.text;
+            EXPECT_FALSE(refused != out && fs::exists(refused)) << refused;
         }
-        EXPECT_FALSE(fs::exists(InstanceFolder() + "/datafiles/out"));
     }
 }
 
