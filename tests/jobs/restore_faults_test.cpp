@@ -86,7 +86,13 @@ protected:
     void StopAtEverySync(const RestoreOptions& from, const std::vector<std::string>& tablespaces)
     {
         const std::map<std::string, std::string> backedUp = Digests();
-        Scribble(tablespaces);
+        // One datafile is lost as well: it comes back, or stays missing.
+        const std::string lost = DatafilesOf(tablespaces.back()).front();
+        const auto damage = [&] {
+            Scribble(tablespaces);
+            fs::remove(lost);
+        };
+        damage();
         const std::map<std::string, std::string> scribbled = Digests();
         const int syncs = SyncsOfARestore(from);
         ASSERT_GT(syncs, 10);
@@ -94,7 +100,7 @@ protected:
             for (int at = 1; at <= syncs; ++at) {
                 SCOPED_TRACE((stop == Stop::Kill ? "killed at sync " : "failed sync ") + std::to_string(at) + " of " +
                              std::to_string(syncs));
-                Scribble(tablespaces);
+                damage();
                 const int status = RestoreStoppedAt(from, stop, at);
                 if (stop == Stop::Kill) {
                     ASSERT_EQ(status, 128 + SIGKILL);
