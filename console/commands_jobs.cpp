@@ -2,54 +2,17 @@
 // verify-backup checks a stored backup again later, end-backup puts back
 // what a killed run left.
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <iostream>
 #include <ostream>
 
 #include "console/backup_progress_printer.h"
+#include "console/cancel_on_signals.h"
 #include "console/console.h"
 #include "jobs/backup_runner.h"
 #include "jobs/end_backup.h"
 #include "jobs/verify_backup.h"
-
-namespace {
-
-BackupCancel g_cancelRequested{false};
-
-extern "C" void RequestCancel(int /*signal*/) { g_cancelRequested.store(true); }
-
-// Ctrl-C and SIGTERM ask the run to stop and put every state back, for as
-// long as a run lasts; the earlier handlers come back afterwards.
-class CancelOnSignals {
-public:
-    CancelOnSignals()
-    {
-        g_cancelRequested.store(false);
-        struct sigaction action {};
-        action.sa_handler = RequestCancel;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &m_interrupt);
-        sigaction(SIGTERM, &action, &m_terminate);
-        sigaction(SIGHUP, &action, &m_hangup);
-    }
-    ~CancelOnSignals()
-    {
-        sigaction(SIGINT, &m_interrupt, nullptr);
-        sigaction(SIGTERM, &m_terminate, nullptr);
-        sigaction(SIGHUP, &m_hangup, nullptr);
-    }
-    CancelOnSignals(const CancelOnSignals&) = delete;
-    CancelOnSignals& operator=(const CancelOnSignals&) = delete;
-
-private:
-    struct sigaction m_interrupt {};
-    struct sigaction m_terminate {};
-    struct sigaction m_hangup {};
-};
-
-} // namespace
 
 int Console::RunBackupScriptFile(const std::string& script, bool dryRun, bool verify, RunTrigger trigger)
 {
@@ -63,7 +26,7 @@ int Console::RunBackupScriptFile(const std::string& script, bool dryRun, bool ve
     options.trigger = trigger;
     BackupProgressPrinter printer(m_out, &m_out == &std::cout && isatty(STDOUT_FILENO));
     const CancelOnSignals cancelOnSignals;
-    const BackupResult result = RunBackupScript(options, printer, g_cancelRequested);
+    const BackupResult result = RunBackupScript(options, printer, CancelOnSignals::Requested());
     if (!result.log.empty())
         m_out << "Log: " << result.log << '\n';
     if (result.outcome != BackupOutcome::Complete)

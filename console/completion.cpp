@@ -80,13 +80,14 @@ std::vector<std::string> FormsOfUsage(const std::string& usage)
     return forms;
 }
 
-// "play FILE [--desktop ...]": the command takes a file name as a plain word.
+// "play FILE [--desktop ...]" or "restore-backup (FOLDER | ...)": the command
+// takes a file name as a plain word.
 bool TakesPlainFile(const std::string& usage)
 {
     std::istringstream words(usage);
     std::string command, first;
     words >> command >> first;
-    return IsFileName(first);
+    return IsFileName(first.starts_with('(') ? first.substr(1) : first);
 }
 
 } // namespace

@@ -67,6 +67,12 @@ const std::map<std::string, Console::Command>& Console::Commands()
          {nullptr, "end-backup [--tablespace NAME ...]",
           "puts back the states a killed backup run left (a tablespace offline or in backup, the instance closed); "
           "a state set by hand stays"}},
+        {"restore-backup",
+         {nullptr,
+          "restore-backup (FOLDER | --tape DEVICE | --manifest FILE --fetch-command COMMAND) "
+          "[--tablespace NAME ...] [--to FOLDER] [--dry-run] [--yes]",
+          "puts tablespaces back from a verified backup: checks it whole, asks, then swaps the datafiles while "
+          "their tablespaces are offline (--to restores into a folder instead; --dry-run shows the plan only)"}},
         {"play",
          {nullptr, "play FILE [--desktop headless|gui] [--instance FOLDER] [--transcript OUT]",
           "plays a scenario of the console's windows and prints its transcript (docs/scenarios.md)"}},

@@ -83,6 +83,7 @@ private:
     int RunBackup(CommandArguments& args);
     int VerifyBackup(CommandArguments& args);
     int EndBackup(CommandArguments& args);
+    int RestoreBackup(CommandArguments& args);
     // Runs the script on this console's instance, showing its progress; the runner's exit status.
     int RunBackupScriptFile(const std::string& script, bool dryRun, bool verify, RunTrigger trigger);
 

@@ -22,6 +22,7 @@ extern "C" __attribute__((visibility("default"))) int SorvConsoleObjectCommand(C
         {"run-backup", &Console::RunBackup},
         {"verify-backup", &Console::VerifyBackup},
         {"end-backup", &Console::EndBackup},
+        {"restore-backup", &Console::RestoreBackup},
         {"play", &Console::Play},
     };
     const auto found = handlers.find(name);

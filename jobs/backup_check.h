@@ -32,5 +32,19 @@ struct BackupCheck {
 };
 
 BackupCheck CheckRunFolder(const std::string& folder);
+
+// Where a restore from tape puts the members as the one pass reads them:
+// told of each plain member that comes before the manifest (after the
+// checks of its name and type), it may take the member's bytes as they are
+// hashed. A raise from it ends the check and reaches the caller.
+class TapeMemberSink {
+public:
+    virtual ~TapeMemberSink() = default;
+    // True: the bytes of this member go to Take, then End is called.
+    virtual bool Begin(const std::string& name, std::uint64_t size) = 0;
+    virtual void Take(const char* data, size_t size) = 0;
+    virtual void End(const std::string& sha256, std::uint64_t size) = 0;
+};
+
 // For a tape there is no SHA256SUMS; the manifest is the last member.
-BackupCheck CheckTapeStream(const std::string& device);
+BackupCheck CheckTapeStream(const std::string& device, TapeMemberSink* sink = nullptr);

@@ -39,24 +39,6 @@ std::string Join(const std::vector<std::string>& items)
                           "wizard. Nothing was changed.");
 }
 
-// A name in the run folder or tar stream for each file: "<tablespace>/<name>",
-// made unique, never ending in the temporary suffix, and never one of the
-// run's own files.
-void NameStoredFiles(std::vector<PlannedFile>& files)
-{
-    std::set<std::string> taken;
-    for (PlannedFile& file : files) {
-        const std::string folder = TablespaceFolder(file.tablespace);
-        std::string name = SafeComponent(fs::path(file.path).filename().string());
-        if (name.ends_with(".part"))
-            name += "_";
-        std::string stored = folder + "/" + name;
-        for (int copy = 2; !taken.insert(stored).second; ++copy)
-            stored = folder + "/" + name + "." + std::to_string(copy);
-        file.stored = stored;
-    }
-}
-
 bool FoundOnPath(const std::string& program)
 {
     if (program.find('/') != std::string::npos)
@@ -229,6 +211,21 @@ void CheckDestination(const BackupPlan& plan, bool verify, const InstanceFiles& 
 std::string Bytes(std::uint64_t bytes) { return std::to_string(bytes) + " B"; }
 
 } // namespace
+
+void NameStoredFiles(std::vector<PlannedFile>& files)
+{
+    std::set<std::string> taken;
+    for (PlannedFile& file : files) {
+        const std::string folder = TablespaceFolder(file.tablespace);
+        std::string name = SafeComponent(fs::path(file.path).filename().string());
+        if (name.ends_with(".part"))
+            name += "_";
+        std::string stored = folder + "/" + name;
+        for (int copy = 2; !taken.insert(stored).second; ++copy)
+            stored = folder + "/" + name + "." + std::to_string(copy);
+        file.stored = stored;
+    }
+}
 
 std::string ProcedureName(const BackupPlan& plan) { return std::string(CopyProcedureName(plan.definition.procedure)); }
 

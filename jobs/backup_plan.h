@@ -34,5 +34,10 @@ std::vector<std::string> LeftStates(LumInstance& instance);
 // The plan as the log and a dry run show it, one line each.
 std::vector<std::string> DescribePlan(const BackupPlan& plan);
 
+// A name in the run folder or tar stream for each file: "<tablespace>/<name>",
+// made unique, never ending in the temporary suffix, and never one of the
+// run's own files. A restore gives the same names, to find a file on tape.
+void NameStoredFiles(std::vector<PlannedFile>& files);
+
 // The procedure's name on line 10.
 std::string ProcedureName(const BackupPlan& plan);

@@ -13,6 +13,7 @@
 #include "jobs/backup_log.h"
 #include "jobs/backup_plan.h"
 #include "jobs/backup_states.h"
+#include "jobs/restore_journal.h"
 #include "jobs/run_recorder.h"
 #include "jobs/sha256.h"
 #include "lumsql/comazses.h"
@@ -106,10 +107,14 @@ public:
         std::optional<BackupLock> lock;
         if (!m_options.dryRun) {
             lock.emplace(instance->Folder());
+            // A killed restore's files first: its states are put back only once its datafiles are whole.
+            RecoverLeftRestore(*instance, m_log);
             BackupStates::RecoverLeftStates(*m_session, m_log);
         } else {
             // Refused as the run would be, but the lock is not kept: a dry run never holds up a real one.
             BackupLock{instance->Folder()};
+            if (const std::string left = LeftRestore(instance->Folder()); !left.empty())
+                m_log.Line("plan: " + left + "; the run does that first");
             for (const std::string& left : LeftStates(*instance))
                 m_log.Line("plan: " + left + "; the run puts it back first");
         }

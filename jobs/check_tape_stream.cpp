@@ -6,6 +6,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -79,7 +80,7 @@ std::string Refusal(archive_entry* entry, const std::string& name)
 
 } // namespace
 
-BackupCheck CheckTapeStream(const std::string& device)
+BackupCheck CheckTapeStream(const std::string& device, TapeMemberSink* sink)
 {
     BackupCheck check;
     check.where = "the tape " + device;
@@ -115,18 +116,25 @@ BackupCheck CheckTapeStream(const std::string& device)
         Sha256 hash;
         StoredFile stored;
         std::string text;
+        const bool taken =
+            sink && name != "MANIFEST" &&
+            sink->Begin(name, static_cast<std::uint64_t>(std::max<la_int64_t>(0, archive_entry_size(entry))));
         la_ssize_t got = 0;
         while ((got = archive_read_data(reader, buffer.data(), buffer.size())) > 0) {
             hash.Update(buffer.data(), static_cast<size_t>(got));
             stored.size += static_cast<std::uint64_t>(got);
             if (name == "MANIFEST" && stored.size <= kLargestManifest)
                 text.append(buffer.data(), static_cast<size_t>(got));
+            if (taken)
+                sink->Take(buffer.data(), static_cast<size_t>(got));
         }
         if (got < 0) {
             say("The tape '" + device + "' could not be read at '" + name + "': " + Reason(reader) + ".");
             return check;
         }
         stored.sha256 = hash.HexDigest();
+        if (taken)
+            sink->End(stored.sha256, stored.size);
         if (name == "MANIFEST" && stored.size > kLargestManifest) {
             say(member + " is " + std::to_string(stored.size) + " bytes, far more than a run writes.");
             return check;

@@ -6,6 +6,7 @@
 #include "jobs/backup_lock.h"
 #include "jobs/backup_log.h"
 #include "jobs/backup_states.h"
+#include "jobs/restore_journal.h"
 #include "lumsql/comazses.h"
 #include "toolkit/exceptions.h"
 #include "toolkit/failure_text.h"
@@ -17,6 +18,12 @@ class StateLines : public BackupProgress {
 public:
     explicit StateLines(std::vector<std::string>& lines) : m_lines(lines) {}
     void OnStateChange(const std::string& text) override { m_lines.push_back(text); }
+    // What finishing or rolling back a killed restore did; a state is told above.
+    void OnLogLine(const std::string& line) override
+    {
+        if (line.starts_with("recovered: "))
+            m_lines.push_back(line);
+    }
 
 private:
     std::vector<std::string>& m_lines;
@@ -71,6 +78,14 @@ void PutBack(CoMazSes& session, const std::vector<std::string>& named, EndBackup
                        "Wait until it has finished, or stop it (Ctrl-C or SIGTERM) and it puts them back. Nothing "
                        "was changed.");
     }
+    // A killed restore's files are made whole (old or new) before any of its
+    // tablespaces comes back online, whatever the person named.
+    std::vector<std::string> restoreLines;
+    {
+        StateLines told(restoreLines);
+        BackupLog restoreLog(told);
+        RecoverLeftRestore(instance, restoreLog);
+    }
     const std::vector<LumInstance::Tablespace> tablespaces = instance.Tablespaces();
     RequireKnown(named, tablespaces);
     const LeftStateFilter filter{named};
@@ -84,11 +99,14 @@ void PutBack(CoMazSes& session, const std::vector<std::string>& named, EndBackup
                                           : std::string("by hand, and no tablespace can be changed while it is. Open "
                                                         "it first.")) +
                        " Nothing was changed.");
-    report.lines = LeftAsTheyAre(state, tablespaces, filter);
+    const bool restoreRecovered = !restoreLines.empty();
+    report.lines = std::move(restoreLines);
+    for (std::string& note : LeftAsTheyAre(state, tablespaces, filter))
+        report.lines.push_back(std::move(note));
     StateLines progress(report.lines);
     BackupLog log(progress);
     const size_t putBack = BackupStates::RecoverLeftStates(session, log, filter);
-    if (putBack == 0)
+    if (putBack == 0 && !restoreRecovered)
         report.lines.push_back(std::string("There was nothing to put back: no backup run that is gone left a state") +
                                (named.empty() ? "" : " on the tablespaces named") + ".");
 }

@@ -88,6 +88,15 @@ std::string CheckBackup(const Command&, CommandArguments& args, const std::strin
     return {};
 }
 
+// restore-backup: a fetch command may write anywhere; --to is a written path.
+std::string CheckRestore(const Command&, CommandArguments& args, const std::string& inside, When)
+{
+    if (!inside.empty() && !args.Values("fetch-command").empty())
+        return "restore-backup --fetch-command runs a program that may write anywhere: a scenario played without "
+               "--instance cannot run it (give play --instance FOLDER)";
+    return {};
+}
+
 // run-backup: the script says where the copies go; it is read as the
 // runner will read it, once the lines before have written it.
 std::string CheckRunBackup(const Command&, CommandArguments& args, const std::string& inside, When when)
@@ -129,10 +138,11 @@ const std::vector<Command>& Commands()
         {"drop-member", {}},
         {"drop-group", {}},
         {"backup", {"script", "directory", "tape"}, CheckBackup},
-        {"run-backup", {}, CheckRunBackup}, // its log goes to the home, the scratch folder's own
-        {"verify-backup", {}},              // reads only
-        {"end-backup", {}},                 // the player's instance's states only
-        {"jobs", {}},                       // the history in the home, the scratch folder's own
+        {"run-backup", {}, CheckRunBackup},       // its log goes to the home, the scratch folder's own
+        {"verify-backup", {}},                    // reads only
+        {"end-backup", {}},                       // the player's instance's states only
+        {"jobs", {}},                             // the history in the home, the scratch folder's own
+        {"restore-backup", {"to"}, CheckRestore}, // the player's instance's datafiles, or a folder inside
     };
     return commands;
 }

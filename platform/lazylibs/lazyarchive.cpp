@@ -14,6 +14,7 @@ SORV_LAZY_FUNCTION(kArchive, __LA_MODE_T, archive_entry_filetype, (struct archiv
 SORV_LAZY_FUNCTION(kArchive, const char*, archive_entry_hardlink, (struct archive_entry * e), (e))
 SORV_LAZY_FUNCTION(kArchive, struct archive_entry*, archive_entry_new, (void), ())
 SORV_LAZY_FUNCTION(kArchive, const char*, archive_entry_pathname, (struct archive_entry * e), (e))
+SORV_LAZY_FUNCTION(kArchive, la_int64_t, archive_entry_size, (struct archive_entry * e), (e))
 SORV_LAZY_FUNCTION(kArchive, void, archive_entry_set_filetype, (struct archive_entry * e, unsigned int t), (e, t))
 SORV_LAZY_FUNCTION(kArchive, void, archive_entry_set_mtime, (struct archive_entry * e, time_t s, long n), (e, s, n))
 SORV_LAZY_FUNCTION(kArchive, void, archive_entry_set_pathname, (struct archive_entry * e, const char* p), (e, p))

@@ -143,6 +143,11 @@ TEST_F(ScenarioCommandLines, ACommandKeepsToThePlayersInstanceAndItsWritesToTheS
         {"backup --tablespace USERS --command \"cp %s ${SCRATCH}\" --run", "runs a program"},
         {"backup --tablespace USERS --command \"cp %s ${SCRATCH}\"", ""},
         {"backup --tablespace USERS --run", "name it with --directory or --tape"},
+        {"end-backup", ""},
+        {"jobs --json", ""},
+        {"restore-backup ${SCRATCH}/b/DEMO-1 --to ${SCRATCH}/restored --yes", ""},
+        {"restore-backup ${SCRATCH}/b/DEMO-1 --to /tmp/restored --yes", "lies outside"},
+        {"restore-backup --manifest ${SCRATCH}/m --fetch-command \"cp %s %d\" --yes", "runs a program"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
