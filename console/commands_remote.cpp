@@ -113,6 +113,7 @@ std::optional<int> Console::UseNamedInstance(const std::vector<std::string>& wor
     std::vector<std::string> remoteWords = {"--instance", target.instance, words[0]};
     if (json)
         remoteWords.push_back("--json");
+    const SshStopOnSignals stopOnSignals;
     const RemoteOutcome outcome = RunRemoteConsole(target, DefaultSshSettings(), remoteWords);
     PrintLines(m_err, target.label + ": ", outcome.errorOutput);
     if (!outcome.message.empty()) {
@@ -145,6 +146,7 @@ int Console::Instances(CommandArguments& args)
     // The hosts are asked all at once, each within the deadline, so the
     // listing takes as long as the slowest host and no longer.
     const SshSettings settings = DefaultSshSettings();
+    const SshStopOnSignals stopOnSignals;
     const auto statusOf = [&settings](const RegistryEntry& entry) -> EntryStatus {
         try {
             if (!entry.problem.empty())

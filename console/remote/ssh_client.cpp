@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -21,6 +22,14 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The signal that asks every ssh to stop; a handler may only store to it.
+std::atomic<int> g_stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void RequestStop(int signal) { g_stopSignal.store(signal); }
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // A master connection stays this long after its last command.
 constexpr const char* kSharedSeconds = "60";
@@ -227,6 +236,27 @@ std::string ConnectionLost(const RemoteInstance& target, const std::string& comm
 
 } // namespace
 
+struct SshStopOnSignals::Saved {
+    struct sigaction previous[std::size(kStopSignals)];
+};
+
+SshStopOnSignals::SshStopOnSignals() : m_saved(new Saved{})
+{
+    g_stopSignal.store(0);
+    struct sigaction action {};
+    action.sa_handler = RequestStop;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < std::size(kStopSignals); ++i)
+        sigaction(kStopSignals[i], &action, &m_saved->previous[i]);
+}
+
+SshStopOnSignals::~SshStopOnSignals()
+{
+    for (size_t i = 0; i < std::size(kStopSignals); ++i)
+        sigaction(kStopSignals[i], &m_saved->previous[i], nullptr);
+    delete m_saved;
+}
+
 SshSettings DefaultSshSettings()
 {
     SshSettings settings;
@@ -260,6 +290,11 @@ SshRun RunSsh(const std::vector<std::string>& arguments, int deadlineSeconds)
 {
     SshRun run;
     const Clock::time_point begun = Clock::now();
+    if (const int signal = g_stopSignal.load()) {
+        run.stopped = true;
+        run.signal = signal;
+        return run;
+    }
     ChildPipe outputPipe;
     ChildPipe errorPipe;
     if (!outputPipe.Open() || !errorPipe.Open()) {
@@ -312,8 +347,9 @@ SshRun RunSsh(const std::vector<std::string>& arguments, int deadlineSeconds)
             break;
         }
         const Clock::time_point now = Clock::now();
-        if (!run.stopped && now > deadline) {
+        if (!run.stopped && (now > deadline || g_stopSignal.load() != 0)) {
             run.stopped = true;
+            run.signal = g_stopSignal.load();
             ::kill(-child, SIGTERM);
             killAt = now + std::chrono::seconds(2);
         } else if (run.stopped && now > killAt) {
@@ -335,6 +371,11 @@ std::string DescribeSshFailure(const RemoteInstance& target, const std::string& 
     if (!run.startError.empty()) {
         *status = 1;
         return "ssh cannot be started (" + run.startError + "); install the ssh client (Debian's openssh-client).";
+    }
+    if (run.stopped && run.signal != 0) {
+        *status = 128 + run.signal;
+        return target.label + ": " + command + " was interrupted (" + strsignal(run.signal) +
+               ") and stopped; the result is unknown.";
     }
     if (run.stopped)
         return target.label + ": " + command + " gave no result within " + std::to_string(settings.deadlineSeconds) +

@@ -32,13 +32,31 @@ std::vector<std::string> SshArguments(const RemoteInstance& target, const SshSet
 struct SshRun {
     int status = -1;         // ssh's exit status; -1 when it did not end by itself
     bool stopped = false;    // the deadline passed and it was stopped
+    int signal = 0;          // the signal this console was sent, when that stopped it
     std::string startError;  // why ssh could not be started
     std::string output;      // the remote command's standard output
     std::string errorOutput; // ssh's and the remote command's standard error
     double seconds = 0;
 };
 
-// Runs ssh with these words; stops its process group once deadlineSeconds pass.
+// While one lives, Ctrl-C, SIGTERM and SIGHUP stop every ssh the console
+// runs, with whatever it started: in a process group of its own, ssh would
+// not hear the terminal's signal and would outlive the console. The earlier
+// handlers come back afterwards.
+class SshStopOnSignals {
+public:
+    SshStopOnSignals();
+    ~SshStopOnSignals();
+    SshStopOnSignals(const SshStopOnSignals&) = delete;
+    SshStopOnSignals& operator=(const SshStopOnSignals&) = delete;
+
+private:
+    struct Saved;
+    Saved* m_saved;
+};
+
+// Runs ssh with these words; stops its process group once deadlineSeconds
+// pass, or when a signal reaches an SshStopOnSignals.
 SshRun RunSsh(const std::vector<std::string>& arguments, int deadlineSeconds);
 
 // The remote command's result as the console shows it.

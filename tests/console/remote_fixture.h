@@ -28,18 +28,20 @@ protected:
     // nothing is shared unless the variables name one.
     ConsoleRun Console(const std::string& arguments, const std::string& variables = "") const
     {
-        const std::filesystem::path out = folder / "run.out";
-        const std::filesystem::path err = folder / "run.err";
-        const std::string command = "env -u XDG_RUNTIME_DIR -u SORV_REMOTE_TIMEOUT -u SSH_ORIGINAL_COMMAND "
-                                    "XDG_CONFIG_HOME='" +
-                                    (folder / "config").string() + "' " + variables + " '" SORVCON "' " + arguments +
-                                    " </dev/null >'" + out.string() + "' 2>'" + err.string() + "'";
-        const int raw = std::system(command.c_str());
-        ConsoleRun run;
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        run.out = ReadFileBytes(out);
-        run.err = ReadFileBytes(err);
-        return run;
+        const int raw = std::system(CommandLine(arguments, variables).c_str());
+        return Finished(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1);
+    }
+    // The shell's line for Console(); what it wrote is read by Finished().
+    std::string CommandLine(const std::string& arguments, const std::string& variables = "") const
+    {
+        return "env -u XDG_RUNTIME_DIR -u SORV_REMOTE_TIMEOUT -u SSH_ORIGINAL_COMMAND XDG_CONFIG_HOME='" +
+               (folder / "config").string() + "' " + variables + " '" SORVCON "' " + arguments + " </dev/null >'" +
+               (folder / "run.out").string() + "' 2>'" + (folder / "run.err").string() + "'";
+    }
+    ConsoleRun Finished(int status) const
+    {
+        return ConsoleRun{
+            .status = status, .out = ReadFileBytes(folder / "run.out"), .err = ReadFileBytes(folder / "run.err")};
     }
 
     // The console's registry, in the configuration folder Console() names.

@@ -4,13 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <sstream>
 
 #include "console/remote_fixture.h"
+
+extern char** environ;
 
 namespace {
 
@@ -44,6 +50,21 @@ protected:
         return words;
     }
 };
+
+// The process is gone, or ended and waiting for its reaper (reparented,
+// it may be no child of anyone here).
+bool Gone(const std::string& pidLine)
+{
+    const std::string stat = "/proc/" + pidLine.substr(0, pidLine.find('\n')) + "/stat";
+    for (int i = 0; i < 200; ++i) {
+        std::ifstream in(stat);
+        std::string pid, name, state;
+        if (!(in >> pid >> name >> state) || state == "Z")
+            return true;
+        ::usleep(10000);
+    }
+    return false;
+}
 
 struct Failure {
     const char* what;
@@ -192,22 +213,34 @@ TEST_F(SshClientTest, ACommandPastItsDeadlineIsStoppedWithEverythingItStarted)
         << run.err;
     EXPECT_LT(seconds, 10);
     // The stand-in's own child went with it: it was in the stand-in's process group.
-    const std::string sleeper = ReadFileBytes(folder / "sleeper");
-    const std::string stat = "/proc/" + sleeper.substr(0, sleeper.find('\n')) + "/stat";
-    for (int i = 0; i < 100 && std::filesystem::exists(stat); ++i) {
-        std::ifstream in(stat);
-        std::string pid, name, state;
-        in >> pid >> name >> state;
-        if (state == "Z")
-            break;
-        ::usleep(20000);
-    }
-    if (std::filesystem::exists(stat)) {
-        std::ifstream in(stat);
-        std::string pid, name, state;
-        in >> pid >> name >> state;
-        EXPECT_EQ(state, "Z") << "the command's child still runs";
-    }
+    EXPECT_TRUE(Gone(ReadFileBytes(folder / "sleeper"))) << "the command's child still runs";
+}
+
+TEST_F(SshClientTest, ASignalToTheConsoleStopsSshAndWhatItStarted)
+{
+    // ssh is in a process group of its own, where the terminal's Ctrl-C does not reach it.
+    StandIn("echo $PPID > '" + (folder / "console.pid").string() + "'\nsleep 30 &\necho $! > '" +
+            (folder / "sleeper").string() + "'\nwait");
+    const std::string line =
+        "exec " + CommandLine("--instance PROD@db1 groups", "PATH='" + (folder / "bin").string() + ":/usr/bin:/bin'");
+    pid_t shell = -1;
+    const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
+    ASSERT_EQ(::posix_spawn(&shell, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    for (int i = 0; i < 500 && !(std::filesystem::exists(folder / "sleeper") &&
+                                 std::filesystem::file_size(folder / "sleeper") > 0);
+         ++i)
+        ::usleep(10000);
+    const std::string console = ReadFileBytes(folder / "console.pid");
+    ASSERT_EQ(::kill(std::stoi(console), SIGTERM), 0);
+    int raw = 0;
+    ASSERT_EQ(::waitpid(shell, &raw, 0), shell);
+    const ConsoleRun run = Finished(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1);
+    EXPECT_EQ(run.status, 128 + SIGTERM) << run.err;
+    EXPECT_NE(run.err.find("PROD@db1: sorvcon --instance PROD groups was interrupted (Terminated) and stopped; the "
+                           "result is unknown."),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(Gone(ReadFileBytes(folder / "sleeper"))) << "what ssh started outlived the console";
 }
 
 TEST_F(SshClientTest, ItsWordsAskForNoTerminalNoQuestionAndABoundedConnect)

@@ -122,12 +122,13 @@ protected:
     // with one found through it, and the gate on the console's key.
     void MakeRemoteSide()
     {
-        const char* builtHome = std::getenv("ZUNDER_HOME");
-        ASSERT_NE(builtHome, nullptr);
+        // The build's data: ZUNDER_HOME under ctest, else beside the built console.
+        const char* given = std::getenv("ZUNDER_HOME");
+        const fs::path builtHome = given && *given ? fs::path(given) : fs::path(SORVCON).parent_path().parent_path();
         const fs::path home = folder / "remote-home";
         fs::create_directories(home);
         for (const char* data : {"msg", "sql", "res"})
-            fs::copy(fs::path(builtHome) / data, home / data, fs::copy_options::recursive);
+            fs::copy(builtHome / data, home / data, fs::copy_options::recursive);
         const std::string atHome = "ZUNDER_HOME=" + Quoted(home);
         ASSERT_EQ(
             Console("--instance " + Quoted(home / "instances" / "PROD") + " init-demo --name PROD", atHome).status, 0);
