@@ -184,7 +184,7 @@ std::string HostKeyUnknown(const RemoteInstance& target, const std::string& said
            target.host + " and answering yes." + SshSaid(LineWith(said, "host key is known"));
 }
 
-std::string KeyRefused(const RemoteInstance& target, const std::string& said)
+std::string KeyRefused(const RemoteInstance& target, const std::string& said, const std::vector<std::string>& keys)
 {
     const std::string line = LineWith(said, "Permission denied");
     // "sorv@db1: Permission denied (publickey)." names the user ssh logged in as.
@@ -192,12 +192,41 @@ std::string KeyRefused(const RemoteInstance& target, const std::string& said)
     if (const size_t at = line.find('@'); at != std::string::npos && at < line.find(':'))
         user = line.substr(0, at);
     const std::string who = user.empty() ? "the user" : "user " + user;
+    std::string offered;
+    for (const std::string& key : keys)
+        offered += (offered.empty() ? "" : ", ") + key;
     return target.label + ": " + target.host + " did not accept the key for " + who +
            " (or there is no such user there)." + "\n  The host's ~" + user +
            "/.ssh/authorized_keys needs the console's public key on a line such as" +
            "\n    command=\"sorvcon gate --read-only\",restrict ssh-ed25519 AAAA..." +
-           "\n  ssh offers the keys its configuration names for " + target.host + " (ssh -G " + target.host +
-           " | grep identityfile lists them)." + SshSaid(line);
+           (keys.empty()
+                ? "\n  ssh offers the keys its configuration names for " + target.host + " (ssh -G " + target.host +
+                      " | grep identityfile lists them)."
+                : "\n  ssh offered " + offered + ": the line takes the public key of one (" + keys.front() + ".pub).") +
+           SshSaid(line);
+}
+
+// The key files ssh would offer target, of those that exist: "ssh -G"
+// prints the configuration it would use, reading nothing from the network.
+std::vector<std::string> OfferedKeys(const RemoteInstance& target, const SshSettings& settings)
+{
+    std::vector<std::string> words = CommonArguments(settings);
+    words.push_back("-G");
+    AddDestination(words, target);
+    const SshRun shown = RunSsh(words, 5);
+    const char* home = std::getenv("HOME");
+    std::vector<std::string> keys;
+    for (const std::string& line : Lines(shown.output)) {
+        if (line.rfind("identityfile ", 0) != 0)
+            continue;
+        std::string path = line.substr(std::strlen("identityfile "));
+        if (path.rfind("~/", 0) == 0 && home)
+            path = home + path.substr(1);
+        struct stat status {};
+        if (::stat(path.c_str(), &status) == 0 && std::find(keys.begin(), keys.end(), path) == keys.end())
+            keys.push_back(path);
+    }
+    return keys;
 }
 
 std::string Refused(const RemoteInstance& target, const std::string& command, const std::string& said)
@@ -363,7 +392,7 @@ SshRun RunSsh(const std::vector<std::string>& arguments, int deadlineSeconds)
 }
 
 std::string DescribeSshFailure(const RemoteInstance& target, const std::string& command, const SshSettings& settings,
-                               const SshRun& run, const std::string& hostKey, int* status)
+                               const SshRun& run, const SshFindings& findings, int* status)
 {
     const std::string& said = run.errorOutput;
     auto has = [&](const char* what) { return said.find(what) != std::string::npos; };
@@ -393,7 +422,7 @@ std::string DescribeSshFailure(const RemoteInstance& target, const std::string& 
     if (has("REMOTE HOST IDENTIFICATION HAS CHANGED") || has("has changed and you have requested strict checking"))
         return HostKeyChanged(target, said);
     if (has("host key is known for"))
-        return HostKeyUnknown(target, said, hostKey);
+        return HostKeyUnknown(target, said, findings.hostKey);
     if (has("Host key verification failed"))
         return target.label + ": the host key of " + target.host + " could not be verified, so it was not contacted." +
                LastLines(said);
@@ -417,7 +446,7 @@ std::string DescribeSshFailure(const RemoteInstance& target, const std::string& 
                SshSaid(LineWith(said, "unreachable").empty() ? LineWith(said, "No route")
                                                              : LineWith(said, "unreachable"));
     if (has("Permission denied"))
-        return KeyRefused(target, said);
+        return KeyRefused(target, said, findings.keys);
     if (has("not responding") || has("closed by") || has("reset by") || has("Broken pipe") || has("Connection closed"))
         return ConnectionLost(target, command, said);
     return target.label + ": ssh could not run " + command + " on " + target.host + " (status " +
@@ -444,7 +473,7 @@ RemoteOutcome RunRemoteConsole(const RemoteInstance& target, const SshSettings& 
         outcome.errorOutput = run.errorOutput;
         return outcome;
     }
-    std::string hostKey;
+    SshFindings findings;
     if (run.status == 255 && run.errorOutput.find("host key is known for") != std::string::npos) {
         // ssh names no fingerprint for a host it does not know; asking
         // again, verbose and with every way of logging in turned off, shows
@@ -456,8 +485,10 @@ RemoteOutcome RunRemoteConsole(const RemoteInstance& target, const SshSettings& 
         AddDestination(probe, target);
         const std::string seen = LineWith(RunSsh(probe, settings.connectSeconds + 2).errorOutput, "Server host key:");
         if (!seen.empty())
-            hostKey = seen.substr(seen.find("Server host key:") + std::strlen("Server host key: "));
+            findings.hostKey = seen.substr(seen.find("Server host key:") + std::strlen("Server host key: "));
     }
-    outcome.message = DescribeSshFailure(target, command, settings, run, hostKey, &outcome.status);
+    if (run.status == 255 && run.errorOutput.find("Permission denied") != std::string::npos)
+        findings.keys = OfferedKeys(target, settings);
+    outcome.message = DescribeSshFailure(target, command, settings, run, findings, &outcome.status);
     return outcome;
 }

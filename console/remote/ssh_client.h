@@ -75,8 +75,12 @@ inline constexpr int kRemoteNotReached = 4;
 RemoteOutcome RunRemoteConsole(const RemoteInstance& target, const SshSettings& settings,
                                const std::vector<std::string>& consoleWords);
 
-// The sentence for a run that gave no result (also used when the host's
-// fingerprint is not yet known: hostKey then holds what ssh saw); the
-// console's status goes to *status.
+// What ssh was asked again after a failure, to say more about it.
+struct SshFindings {
+    std::string hostKey;           // the key an unknown host presents ("ssh-ed25519 SHA256:...")
+    std::vector<std::string> keys; // the key files ssh offers the host, of those that exist
+};
+
+// The sentence for a run that gave no result; the console's status goes to *status.
 std::string DescribeSshFailure(const RemoteInstance& target, const std::string& command, const SshSettings& settings,
-                               const SshRun& run, const std::string& hostKey, int* status);
+                               const SshRun& run, const SshFindings& findings, int* status);

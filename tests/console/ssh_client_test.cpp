@@ -200,6 +200,24 @@ TEST_F(SshClientTest, AnUnknownHostKeyIsRefusedWithTheFingerprintTheHostPresents
     EXPECT_EQ(std::find(asked.begin(), asked.end(), "StrictHostKeyChecking=no"), asked.end());
 }
 
+TEST_F(SshClientTest, AKeyNotAcceptedNamesTheKeysSshOffered)
+{
+    // "ssh -G" shows the configuration without a connection; only the key that exists is named.
+    WriteFileBytes(folder / "id_console", "key");
+    StandIn("for word in \"$@\"; do [ \"$word\" = -G ] && { printf 'user sorv\\nidentityfile "
+            "~/.ssh/id_missing_here\\nidentityfile " +
+            (folder / "id_console").string() +
+            "\\n'; exit 0; }; done\n"
+            "echo 'sorv@10.1.2.3: Permission denied (publickey).' >&2\nexit 255");
+    const ConsoleRun run = Remote("--instance PROD@db1 groups");
+    EXPECT_EQ(run.status, 4);
+    EXPECT_NE(run.err.find("ssh offered " + (folder / "id_console").string() +
+                           ": the line takes the public key of one (" + (folder / "id_console").string() + ".pub)."),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("id_missing_here"), std::string::npos) << run.err;
+}
+
 TEST_F(SshClientTest, ACommandPastItsDeadlineIsStoppedWithEverythingItStarted)
 {
     // The link answers keepalives, but the command never ends.
