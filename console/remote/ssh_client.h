@@ -3,9 +3,8 @@
 // argument list and no shell, no terminal, no question ssh could ask
 // (BatchMode), a host key checked strictly and never accepted on the way,
 // a bounded connect, keepalives for a link that dies, and a deadline of
-// our own for a command that hangs while the link still answers. ssh tells
-// its own failures only by exit status 255 and an English line on standard
-// error; each is turned into a sentence a DBA can act on.
+// our own for a command that hangs while the link still answers. Its
+// failures are told as ssh_failure.h says.
 
 #include <string>
 #include <vector>
@@ -74,13 +73,3 @@ inline constexpr int kRemoteNotReached = 4;
 // Runs "sorvcon WORDS..." on target.
 RemoteOutcome RunRemoteConsole(const RemoteInstance& target, const SshSettings& settings,
                                const std::vector<std::string>& consoleWords);
-
-// What ssh was asked again after a failure, to say more about it.
-struct SshFindings {
-    std::string hostKey;           // the key an unknown host presents ("ssh-ed25519 SHA256:...")
-    std::vector<std::string> keys; // the key files ssh offers the host, of those that exist
-};
-
-// The sentence for a run that gave no result; the console's status goes to *status.
-std::string DescribeSshFailure(const RemoteInstance& target, const std::string& command, const SshSettings& settings,
-                               const SshRun& run, const SshFindings& findings, int* status);
