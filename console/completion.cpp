@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "console/console.h"
+#include "console/remote/registry.h"
 #include "lumsql/luminstance.h"
 
 namespace {
@@ -27,8 +28,8 @@ struct UsageOption {
 // options with what follows each.
 std::vector<UsageOption> OptionsOfUsage(std::string usage)
 {
-    std::replace_if(usage.begin(), usage.end(), [](char c) { return c == '[' || c == ']' || c == '(' || c == ')'; },
-                    ' ');
+    std::replace_if(
+        usage.begin(), usage.end(), [](char c) { return c == '[' || c == ']' || c == '(' || c == ')'; }, ' ');
     std::istringstream words(usage);
     std::vector<std::string> tokens{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
     std::vector<UsageOption> options;
@@ -111,10 +112,18 @@ int Console::Complete(const std::vector<std::string>& words)
             instance = typed[next].substr(11);
         ++next;
     }
+    // A registry name is its folder; an instance on another host is never
+    // asked over ssh for a completion, so it offers nothing.
+    if (instance.find('/') == std::string::npos) {
+        const InstanceChoice choice = ChooseInstance(instance, LoadRegistry());
+        instance = choice.remote || !choice.problem.empty() ? std::string() : choice.folder;
+    }
     const std::string previous = typed.empty() ? "" : typed.back();
     if (next == typed.size()) {
         if (previous == "--instance") {
             offer(kFileNames);
+            for (const RegistryEntry& entry : LoadRegistry().entries)
+                offer(entry.name);
         } else {
             std::for_each(kGlobalOptions.begin(), kGlobalOptions.end(), offer);
             for (const auto& [name, command] : Commands())
@@ -125,9 +134,8 @@ int Console::Complete(const std::vector<std::string>& words)
         const std::vector<std::string> forms = FormsOfUsage(found->second.usage);
         // A form ("jobs show ID") takes none of the options of the command's first form.
         const bool inForm = next + 1 < typed.size() && std::ranges::find(forms, typed[next + 1]) != forms.end();
-        const auto option = std::find_if(options.begin(), options.end(), [&](const UsageOption& o) {
-            return o.name == previous && !o.value.empty();
-        });
+        const auto option = std::find_if(options.begin(), options.end(),
+                                         [&](const UsageOption& o) { return o.name == previous && !o.value.empty(); });
         if (inForm) {
             // Its words are the person's to type ("show" takes a run's number).
         } else if (typed[next] == "help" && next + 1 == typed.size()) {
@@ -148,7 +156,7 @@ int Console::Complete(const std::vector<std::string>& words)
             // Completion must never create or change an instance: only one that
             // exists is opened, and any failure simply offers nothing.
             try {
-                if (LumInstance::Exists(instance)) {
+                if (!instance.empty() && LumInstance::Exists(instance)) {
                     auto opened = LumInstance::Open(instance);
                     if (option->name == "--group") {
                         for (const LumInstance::LogGroup& group : opened->LogGroups())

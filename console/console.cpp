@@ -28,6 +28,13 @@ const std::map<std::string, Console::Command>& Console::Commands()
           "creates the demo instance (--fresh replaces an existing one); the counts make a big one"}},
         {"groups", {&Console::Groups, "groups [--json]", "lists the redo log groups with their size and member files"}},
         {"tablespaces", {&Console::Tablespaces, "tablespaces [--json]", "lists the tablespaces with their datafiles"}},
+        {"instances",
+         {&Console::Instances, "instances",
+          "lists the instances of instances.conf with their status (those on other hosts asked over ssh)"}},
+        {"gate",
+         {&Console::Gate, "gate [--read-only]",
+          "runs the command an ssh key asked for (SSH_ORIGINAL_COMMAND) when its table allows it; for the "
+          "authorized_keys line command=\"sorvcon gate --read-only\",restrict KEY"}},
         {"jobs",
          {&Console::Jobs, "jobs [--limit N] [--json] | jobs show ID",
           "lists the backup runs, newest first (20 unless --limit says), or shows one run with its log"}},
@@ -107,6 +114,10 @@ int Console::Run(const std::vector<std::string>& args)
         return Complete(std::vector<std::string>(words.begin() + 1, words.end()));
     if (m_instanceFolder.empty())
         m_instanceFolder = DefaultInstanceFolder();
+    if (m_instanceGiven && m_instanceFolder.find('/') == std::string::npos) {
+        if (const std::optional<int> status = UseNamedInstance(words))
+            return *status;
+    }
     return words.empty() ? Prompt() : RunCommand(words);
 }
 
@@ -192,7 +203,7 @@ int Console::Help(CommandArguments& args)
               << "See sorvcon(1) for each option.\n";
         return 0;
     }
-    m_out << "Usage: sorvcon [--instance FOLDER] [--trace] [COMMAND [OPTIONS]]\n"
+    m_out << "Usage: sorvcon [--instance FOLDER|NAME|NAME@HOST] [--trace] [COMMAND [OPTIONS]]\n"
              "       sorvcon --version\n"
              "Without a command the console reads commands at its prompt.\n\nCommands:\n";
     for (const auto& [name, command] : Commands())

@@ -65,6 +65,12 @@ private:
     // the last one being completed; prints the candidates, one a line.
     int Complete(const std::vector<std::string>& words);
     int InitDemo(CommandArguments& args);
+    // --instance with no '/': a registry name or NAME@HOST. A local instance
+    // becomes the folder (nothing returned: the command runs here); a remote
+    // one runs the command over ssh (its status).
+    std::optional<int> UseNamedInstance(const std::vector<std::string>& words);
+    int Instances(CommandArguments& args);
+    int Gate(CommandArguments& args);
     int Groups(CommandArguments& args);
     int Tablespaces(CommandArguments& args);
     int Jobs(CommandArguments& args);

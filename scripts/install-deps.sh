@@ -5,10 +5,19 @@ set -euo pipefail
 # The graphical console and its tests under Xvfb: libwxgtk3.2-dev, libxtst-dev,
 # xvfb, xauth, imagemagick (screenshots). The backup runner: libarchive-dev,
 # libssl-dev. The tests' JSON parser: nlohmann-json3-dev. Benchmarks and packaging: sqlite3, dpkg-dev, fakeroot, lintian, file,
-# groff-base (the manual pages are checked).
+# groff-base (the manual pages are checked). Instances on other hosts: openssh-client (the
+# console runs ssh).
+#
+# With --tests, as root only: openssh-server, for the loopback sshd the
+# remote-host test starts itself (it runs only as root, so another user has
+# no use for it). Its own service is not started by the install: a test
+# machine gets no listening sshd from us.
 packages=(g++ cmake make binutils libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev tcl8.6-dev
           libwxgtk3.2-dev libxtst-dev xvfb xauth imagemagick libarchive-dev libssl-dev nlohmann-json3-dev
-          sqlite3 dpkg-dev fakeroot lintian file groff-base)
+          sqlite3 dpkg-dev fakeroot lintian file groff-base openssh-client)
+if [ "${1:-}" = "--tests" ] && [ "$(id -u)" -eq 0 ]; then
+  packages+=(openssh-server)
+fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -21,7 +30,17 @@ done
 echo "Installing: ${missing[*]}"
 if [ "$(id -u)" -eq 0 ]; then
   apt-get update -q
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+  # A package's service is not started while these are installed (the
+  # maintainer scripts ask policy-rc.d first); one already there is kept.
+  policy=/usr/sbin/policy-rc.d
+  made_policy=""
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' > "$policy" && chmod 755 "$policy" && made_policy=1
+  fi
+  status=0
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" || status=$?
+  [ -n "$made_policy" ] && rm -f "$policy"
+  [ "$status" -eq 0 ] || exit "$status"
 elif command -v sudo >/dev/null; then
   sudo apt-get update -q
   sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
