@@ -103,6 +103,10 @@ std::string InstanceFiles::Conflict(const std::string& path) const
             if (const auto found = m_existing.find(*identity); found != m_existing.end())
                 return "lies inside " + m_what[found->second];
         }
+        // A folder that was not there when the parts were listed (the log
+        // folder a first run makes meanwhile) is known by its spelling.
+        if (const auto found = m_missing.find(above.string()); found != m_missing.end())
+            return "lies inside " + m_what[found->second];
         if (above == above.parent_path())
             break;
     }

@@ -18,7 +18,9 @@
 #include <filesystem>
 
 #include "jobs/backup_lock.h"
+#include "jobs/instance_files.h"
 #include "tests/jobs/job_fixture.h"
+#include "tov/tovutility.h"
 
 namespace fs = std::filesystem;
 
@@ -323,3 +325,18 @@ TEST_F(RefusalTest, AScriptThatIsNoRegularFileIsRefusedWithoutWaiting)
 }
 
 } // namespace
+
+// The log folder a first run makes while another is planned: known by its
+// spelling when the parts were listed, and still refused once it exists.
+TEST_F(RefusalTest, AFolderOfTheConsoleMadeAfterThePlanListedItIsStillRefused)
+{
+    const std::string home = (Work() / "fresh-home").string();
+    const TovHomeOverride freshHome(home);
+    std::vector<LumInstance::Tablespace> tablespaces = Instance().Tablespaces();
+    const InstanceFiles files(Instance(), tablespaces);
+    fs::create_directories(home + "/sysman/log");
+    EXPECT_TRUE(Contains(files.Conflict(home + "/sysman/log/tape.tar"), "lies inside the console's log folder"))
+        << files.Conflict(home + "/sysman/log/tape.tar");
+    EXPECT_TRUE(Contains(files.Conflict(home + "/sysman/scripts"), "is the console's script folder"));
+    EXPECT_EQ(files.Conflict(home + "/elsewhere.tar"), "");
+}

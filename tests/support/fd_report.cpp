@@ -64,8 +64,13 @@ int main(int argc, char** argv)
     const std::string parent = "/proc/" + std::to_string(::getppid());
     for (const int fd : Descriptors(parent + "/fd")) {
         const std::string number = std::to_string(fd);
-        report += "parent " + number + " " + FlagsOf(parent + "/fdinfo/" + number) + " " +
-                  Target(parent + "/fd/" + number) + "\n";
+        // The runner's other threads open and close files while this runs:
+        // one closed since the listing is no longer the program's.
+        const std::string flags = FlagsOf(parent + "/fdinfo/" + number);
+        const std::string target = Target(parent + "/fd/" + number);
+        if (flags == "?" || target == "?")
+            continue;
+        report += "parent " + number + " " + flags + " " + target + "\n";
     }
     std::ofstream(argv[1], std::ios::app) << report;
     return 0;
