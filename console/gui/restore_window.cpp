@@ -37,6 +37,31 @@ std::string Quoted(const std::string& text)
     return quoted + "\"";
 }
 
+// The question names long paths: the message box breaks lines only where the text does.
+std::string Wrapped(const std::string& text, size_t width = 90)
+{
+    std::string wrapped;
+    size_t column = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const size_t length = end - start;
+        if (column && column + 1 + length > width) {
+            wrapped += '\n';
+            column = 0;
+        } else if (column) {
+            wrapped += ' ';
+            ++column;
+        }
+        wrapped.append(text, start, length);
+        column += length;
+        start = end + 1;
+    }
+    return wrapped;
+}
+
 } // namespace
 
 std::optional<std::vector<std::string>> TablespacesToRestore(const std::vector<NavigatorFrame::Node>& selection)
@@ -143,8 +168,7 @@ RestoreWindow::RestoreWindow(wxWindow* parent, WxDesktop& desktop, std::string i
 
     column->Add(new wxStaticText(this, wxID_ANY, "The plan and the backup's verification, then the restore's log:"), 0,
                 wxLEFT | wxRIGHT, 8);
-    m_report = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
-                              wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
+    m_report = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE | wxTE_READONLY);
     m_report->SetFont(wxFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE)));
     column->Add(m_report, 1, wxEXPAND | wxALL, 8);
     m_gauge = new wxGauge(this, wxID_ANY, 1000);
@@ -288,7 +312,7 @@ void RestoreWindow::Restore()
         [this, command](const std::string& question) {
             // No is the default: Enter or Escape alone keeps the datafiles.
             const bool yes =
-                m_desktop.MessageBox(CString(question), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+                m_desktop.MessageBox(CString(Wrapped(question)), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
             if (yes)
                 m_command = command + " --yes";
             return yes;
