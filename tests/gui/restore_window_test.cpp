@@ -139,6 +139,8 @@ TEST_F(RestoreWindowTest, YesRestoresTheTablespaceFromTheRunFolderAndTheTreeRead
     std::string plan;
     std::string log;
     std::optional<BackupResult> result;
+    std::vector<std::string> recorded;
+    frame->SetRecording([&](const std::string& line) { recorded.push_back(line); });
     OpenRestoreWindow(Kind::Tablespace, "USERS");
     NameAndCheck(run);
     driver.Then("see the plan", nullptr, [&] {
@@ -173,6 +175,8 @@ TEST_F(RestoreWindowTest, YesRestoresTheTablespaceFromTheRunFolderAndTheTreeRead
     EXPECT_TRUE(frame->Select(Kind::Tablespace, "USERS"));
     EXPECT_NE(FromWx(frame->Details()->GetValue()).str().find("online"), std::string::npos);
     EXPECT_TRUE(NotBlank((scratch / "plan.png").string()));
+    // A recording plays the restore back as the console's command, answered.
+    EXPECT_EQ(recorded, std::vector<std::string>{"command restore-backup " + run + " --tablespace USERS --yes"});
 }
 
 TEST_F(RestoreWindowTest, NoOrEscapeToTheQuestionChangesNothing)
