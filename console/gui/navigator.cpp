@@ -19,6 +19,7 @@
 
 #include "backup/sorvtablespace.h"
 #include "backup/sorvtswids.h"
+#include "console/gui/restore_window.h"
 #include "jobs/end_backup.h"
 #include "kel/kelpropertysheet.h"
 #include "redolog/sorvrg.h"
@@ -43,6 +44,7 @@ enum : int {
     kOpenFolder,
     kRunScript,
     kEndBackup,
+    kRestore,
 };
 
 } // namespace
@@ -120,6 +122,7 @@ NavigatorFrame::NavigatorFrame(WxDesktop& desktop)
         menu.Append(kBackUp, "&Back up tablespaces...");
         menu.Append(kRunScript, "R&un backup script...");
         menu.Append(kEndBackup, "&End backup");
+        menu.Append(kRestore, "Res&tore from backup...");
         menu.AppendSeparator();
         menu.Append(kRefresh, "&Refresh");
         const std::vector<Node> nodes = Selection();
@@ -132,6 +135,7 @@ NavigatorFrame::NavigatorFrame(WxDesktop& desktop)
         menu.Enable(kBackUp, m_session != nullptr);
         menu.Enable(kRunScript, m_session != nullptr);
         menu.Enable(kEndBackup, !TablespacesToEndBackup().empty());
+        menu.Enable(kRestore, m_session && TablespacesToRestore(nodes));
         PopupMenu(&menu);
     });
 
@@ -151,6 +155,8 @@ NavigatorFrame::NavigatorFrame(WxDesktop& desktop)
         wxEVT_MENU, [this](wxCommandEvent&) { Run([this] { RunBackupScript(); }); }, kRunScript);
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { EndBackup(); }, kEndBackup);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { Run([this] { RestoreFromBackup(); }); }, kRestore);
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { Run([this] { Reload(); }); }, kRefresh);
     Bind(
@@ -201,6 +207,7 @@ void NavigatorFrame::BuildMenus()
     object->Append(kBackUp, "&Back up tablespaces...\tCtrl+B");
     object->Append(kRunScript, "R&un backup script...\tCtrl+R");
     object->Append(kEndBackup, "&End backup");
+    object->Append(kRestore, "Res&tore from backup...");
 
     auto* view = new wxMenu;
     view->Append(kRefresh, "&Refresh\tF5");
@@ -547,6 +554,7 @@ void NavigatorFrame::UpdateCommands()
         {kRefresh, m_session != nullptr},
         {kRunScript, m_session != nullptr},
         {kEndBackup, !TablespacesToEndBackup().empty()},
+        {kRestore, m_session && TablespacesToRestore(nodes)},
     };
     for (const auto& [id, enabled] : states) {
         GetMenuBar()->Enable(id, enabled);

@@ -53,6 +53,8 @@ public:
     // Puts back the states that a backup run which is gone left on the
     // selected tablespaces (end-backup), then shows the instance as it is.
     void EndBackup();
+    // Restores the selected tablespaces (on the instance, all of the backup's) from a backup the person names.
+    void RestoreFromBackup();
 
     // Receives a scenario line for each command the person starts (the
     // pages' own actions are the desktop's to record).

@@ -184,6 +184,18 @@ void WxDriver::Click(int id, int button)
     Then("let the click arrive", nullptr, [] { Settle(120); });
 }
 
+void WxDriver::ClickOn(std::string what, std::function<wxWindow*()> find)
+{
+    Then(
+        "click " + what,
+        [find] {
+            wxWindow* window = find();
+            return window && window->IsShownOnScreen() && window->IsEnabled();
+        },
+        [this, find] { ClickAt(*find()); });
+    Then("let the click arrive", nullptr, [] { Settle(120); });
+}
+
 void WxDriver::TypeText(const std::string& text)
 {
     for (char ch : text) {

@@ -44,6 +44,9 @@ public:
     void Press(CPropertySheet::Button button);
     // Clicks the button of the generic message box (IDYES, IDNO, IDOK).
     void Answer(int answer);
+    // Clicks the window find gives, once it is on screen and enabled (a
+    // window of the console's own, not a sheet's).
+    void ClickOn(std::string what, std::function<wxWindow*()> find);
     // Types a path into the file dialog and confirms it.
     void PickFile(const std::string& path);
     // Moves the pointer over the front sheet, so that its keys reach it.
