@@ -22,6 +22,8 @@ extern "C" __attribute__((visibility("default"))) int SorvConsoleObjectCommand(C
         {"run-backup", &Console::RunBackup},
         {"verify-backup", &Console::VerifyBackup},
         {"end-backup", &Console::EndBackup},
+        {"schedule", &Console::Schedules},
+        {"expire", &Console::Expire},
         {"play", &Console::Play},
     };
     const auto found = handlers.find(name);
