@@ -116,7 +116,7 @@ int Console::RunBackup(CommandArguments& args)
             return Fail("--notify takes a command, as the copy command is written: " + refused.Reason() + ".");
         }
         if (options.notify.empty())
-            return Fail("--notify takes a command, such as --notify \"notify-send 'backup failed'\".");
+            return Fail("--notify takes a command, such as --notify \"notify-send {SORV backup failed}\".");
     }
     return RunBackupWith(std::move(options));
 }

@@ -331,7 +331,7 @@ int Console::AddSchedule(const ScheduleRequest& request)
             return Fail("--notify takes a command, as the copy command is written: " + refused.Reason() + ".");
         }
         if (words.empty())
-            return Fail("--notify takes a command, such as --notify \"notify-send 'backup failed'\".");
+            return Fail("--notify takes a command, such as --notify \"notify-send {SORV backup failed}\".");
         if (FindProgram(words.front()).empty())
             return Fail("The notifier's program " + OneLine(words.front()) +
                         " is not found on PATH; give its full path, since the timer's PATH may be shorter.");

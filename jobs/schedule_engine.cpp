@@ -46,6 +46,14 @@ std::string HomeFolder()
 
 } // namespace
 
+std::string Sentence(std::string text)
+{
+    text = Trimmed(std::move(text));
+    if (!text.empty() && text.back() != '.')
+        text += '.';
+    return text;
+}
+
 std::string RunEngineTool(const std::vector<std::string>& argv, const std::string& input)
 {
     ToolRun run;

@@ -76,6 +76,9 @@ std::string UserManagerProblem();
 // user's manager does not linger; empty when it does.
 std::string LingerNote();
 
+// The text as a sentence: a full stop at its end.
+std::string Sentence(std::string text);
+
 // Runs one of the engines' tools: its output, or ScheduleError with the
 // command line and what the tool said.
 std::string RunEngineTool(const std::vector<std::string>& argv, const std::string& input = "");

@@ -153,7 +153,7 @@ public:
         try {
             WriteCrontab(crontab);
         } catch (const ScheduleError& refused) {
-            throw ScheduleError("The schedule " + schedule.name + " was not made: " + refused.what() +
+            throw ScheduleError("The schedule " + schedule.name + " was not made: " + Sentence(refused.what()) +
                                 " The crontab is as it was.");
         }
         told << "Added the schedule to the user's crontab, in its block of SORV schedules.\n";

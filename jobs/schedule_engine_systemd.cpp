@@ -112,7 +112,7 @@ public:
         } catch (...) {
             const std::string failure = CurrentFailureText();
             TakeBack(timer, written, enableTried, told);
-            throw ScheduleError("The schedule " + schedule.name + " was not made: " + failure +
+            throw ScheduleError("The schedule " + schedule.name + " was not made: " + Sentence(failure) +
                                 " Nothing of it was left.");
         }
         told << "Wrote " << m_folder << "/" << service << " and " << timer << "; the timer is enabled and started.\n";
@@ -193,12 +193,12 @@ public:
         }
         if (!disableProblem.empty() && reloadProblem.empty())
             throw ScheduleError("The units of " + schedule.name + " are removed, but the timer could not be stopped: " +
-                                disableProblem + " Stop it with systemctl --user stop " + timer + ".");
+                                Sentence(disableProblem) + " Stop it with systemctl --user stop " + timer + ".");
         if (!disableProblem.empty())
             told << "No user manager answers (" << reloadProblem << "), so nothing runs the timer; its units are "
                  << "removed.\n";
         else if (!reloadProblem.empty())
-            told << "warning: the user's manager did not reload: " << reloadProblem
+            told << "warning: the user's manager did not reload: " << Sentence(reloadProblem)
                  << " Run systemctl --user daemon-reload.\n";
     }
 

@@ -149,6 +149,19 @@ TEST_F(ScheduleConsoleTest, AScheduleThatCannotBeMadeLeavesNothingOfIt)
         EXPECT_TRUE(Contains(Said(), "No schedule is set up")) << Said();
         Calls();
     }
+
+    // A timer the manager would not stop may still run: the person is told how to stop it.
+    ASSERT_EQ(Console({"schedule", "add", "--script", script, "--on-calendar", "daily"}), 0) << Said();
+    Calls();
+    FailCallsWith({"disable"});
+    EXPECT_EQ(Console({"schedule", "remove", "job"}), 1);
+    EXPECT_TRUE(Contains(Said(), "the timer could not be stopped: systemctl --user disable --now " + timer +
+                                     " failed (exit status 1): systemctl: disable refused. Stop it with systemctl "
+                                     "--user stop " +
+                                     timer + "."))
+        << Said();
+    EXPECT_EQ(Calls(), (Lines{"systemctl --user disable --now " + timer, "systemctl --user daemon-reload"}));
+    EXPECT_EQ(UnitFiles(), std::vector<std::string>{});
 }
 
 TEST_F(ScheduleConsoleTest, WithoutAUserManagerTheScheduleIsACrontabLineThatRunsTheBackup)

@@ -40,7 +40,7 @@ const Row kRows[] = {
     {.name = "weekdays-odd-path",
      .calendar = "Mon..Fri 02:30",
      .script = "/home/dba/my backups/100% \"all\" $HOME it's back\\slash é.bdf",
-     .extra = {"--keep-last", "7", "--notify", "notify-send 'backup of 50% failed' $USER"},
+     .extra = {"--keep-last", "7", "--notify", "notify-send {backup of 50% \"failed\"} $USER"},
      .environment = {"ZUNDER_HOME=/home/dba/sorv home 100%"},
      .cronFields = "30 2 * * 1,2,3,4,5"},
     {.name = "month-day",
