@@ -190,6 +190,12 @@ std::string ShowRun(std::ostream& out, RunHistory* history, const std::string& p
         return "There is no run " + std::to_string(*id) + " in the history " + OneLine(path) +
                ". Type jobs to list the runs.";
     ShowRecord(out, *entry);
+    // The run folders its --keep-last or --keep-days expired after it.
+    for (const RemovalRecord& removal : history->RemovalsAfter(entry->record.id)) {
+        const std::string field = removal.removed ? "expired" : "not expired";
+        out << "  " << field << ": " << std::string(13 - field.size(), ' ') << OneLine(removal.folder) << " ("
+            << removal.rule << (removal.problem.empty() ? "" : ": " + OneLine(removal.problem)) << ")\n";
+    }
     const std::string& logPath = entry->record.log;
     if (logPath.empty())
         return "";

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <ostream>
 
+#include "bdf/backupdefinition.h"
 #include "console/backup_progress_printer.h"
 #include "console/cancel_on_signals.h"
 #include "console/console.h"
@@ -16,14 +17,19 @@
 
 int Console::RunBackupScriptFile(const std::string& script, bool dryRun, bool verify, RunTrigger trigger)
 {
-    // The runner opens the instance itself; this console's session lets go of it meanwhile.
-    m_session.reset();
     BackupRunOptions options;
     options.script = script;
-    options.instanceFolder = m_instanceFolder;
     options.dryRun = dryRun;
     options.verify = verify;
     options.trigger = trigger;
+    return RunBackupWith(std::move(options));
+}
+
+int Console::RunBackupWith(BackupRunOptions options)
+{
+    // The runner opens the instance itself; this console's session lets go of it meanwhile.
+    m_session.reset();
+    options.instanceFolder = m_instanceFolder;
     BackupProgressPrinter printer(m_out, &m_out == &std::cout && isatty(STDOUT_FILENO));
     const CancelOnSignals cancelOnSignals;
     const BackupResult result = RunBackupScript(options, printer, CancelOnSignals::Requested());
@@ -41,6 +47,9 @@ int Console::RunBackup(CommandArguments& args)
     const bool dryRun = args.Flag("dry-run");
     const bool verify = args.Flag("verify");
     const std::optional<std::string> triggerName = args.Value("trigger");
+    const std::optional<std::string> keepLast = args.Value("keep-last");
+    const std::optional<std::string> keepDays = args.Value("keep-days");
+    const std::optional<std::string> notify = args.Value("notify");
     if (const int bad = CheckArguments(args))
         return bad;
     if (!script)
@@ -49,7 +58,30 @@ int Console::RunBackup(CommandArguments& args)
     const std::optional<RunTrigger> trigger = triggerName ? TriggerNamed(*triggerName) : RunTrigger::CommandLine;
     if (!trigger || *trigger == RunTrigger::Window)
         return Fail("--trigger takes command-line or timer, not '" + *triggerName + "'.");
-    return RunBackupScriptFile(*script, dryRun, verify, *trigger);
+    BackupRunOptions options;
+    options.script = *script;
+    options.dryRun = dryRun;
+    options.verify = verify;
+    options.trigger = *trigger;
+    if (keepLast && keepDays)
+        return Fail("Give --keep-last N or --keep-days D, not both.");
+    if (const std::optional<std::string>& count = keepLast ? keepLast : keepDays) {
+        const std::optional<unsigned> kept = RetentionCount(*count);
+        if (!kept)
+            return Fail(std::string(keepLast ? "--keep-last" : "--keep-days") +
+                        " takes a number of 1 to 100000, not '" + *count + "'.");
+        options.keep = RetentionRule{keepLast ? RetentionRule::Kind::KeepLast : RetentionRule::Kind::KeepDays, *kept};
+    }
+    if (notify) {
+        try {
+            options.notify = SplitCommandWords(*notify);
+        } catch (const BackupScriptError& refused) {
+            return Fail("--notify takes a command, as the copy command is written: " + refused.Reason() + ".");
+        }
+        if (options.notify.empty())
+            return Fail("--notify takes a command, such as --notify \"notify-send {SORV backup failed}\".");
+    }
+    return RunBackupWith(std::move(options));
 }
 
 int Console::VerifyBackup(CommandArguments& args)

@@ -66,17 +66,32 @@ bool IsFileName(const std::string& placeholder)
            placeholder == "DEVICE" || placeholder == "OUT";
 }
 
-// "jobs [--json] | jobs show ID": the words that name a form of the command.
-std::vector<std::string> FormsOfUsage(const std::string& usage)
+// One form of a command: "jobs show ID" of "jobs [--json] | jobs show ID".
+struct UsageForm {
+    std::string word;  // the word after the command that names it; empty for the command's plain form
+    std::string usage; // its part of the usage line
+};
+
+// The forms of a usage line: its parts between a '|' and the command's name.
+std::vector<UsageForm> FormsOfUsage(const std::string& usage)
 {
     std::istringstream words(usage);
     std::vector<std::string> tokens{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
-    std::vector<std::string> forms;
-    for (size_t i = 1; i + 1 < tokens.size(); ++i) {
-        const std::string& form = tokens[i + 1];
-        if (tokens[i] == tokens.front() &&
-            std::all_of(form.begin(), form.end(), [](unsigned char c) { return std::islower(c) || c == '-'; }))
-            forms.push_back(form);
+    std::vector<UsageForm> forms;
+    for (size_t start = 0; start < tokens.size();) {
+        size_t end = start + 1;
+        while (end < tokens.size() && !(tokens[end] == "|" && end + 1 < tokens.size() && tokens[end + 1] == tokens[0]))
+            ++end;
+        UsageForm form;
+        for (size_t i = start; i < end; ++i)
+            form.usage += (i > start ? " " : "") + tokens[i];
+        const std::string name = start + 1 < end ? tokens[start + 1] : "";
+        if (!name.empty() &&
+            std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::islower(c) || c == '-'; }) &&
+            name.rfind("--", 0) != 0)
+            form.word = name;
+        forms.push_back(form);
+        start = end + 1;
     }
     return forms;
 }
@@ -130,23 +145,30 @@ int Console::Complete(const std::vector<std::string>& words)
                 offer(name);
         }
     } else if (const auto found = Commands().find(typed[next]); found != Commands().end()) {
-        const std::vector<UsageOption> options = OptionsOfUsage(found->second.usage);
-        const std::vector<std::string> forms = FormsOfUsage(found->second.usage);
-        // A form ("jobs show ID") takes none of the options of the command's first form.
-        const bool inForm = next + 1 < typed.size() && std::ranges::find(forms, typed[next + 1]) != forms.end();
+        const std::vector<UsageForm> forms = FormsOfUsage(found->second.usage);
+        // The form the words typed so far name ("schedule add"), else the command's plain one.
+        const auto named = std::find_if(forms.begin(), forms.end(), [&](const UsageForm& form) {
+            return !form.word.empty() && next + 1 < typed.size() && typed[next + 1] == form.word;
+        });
+        const auto plain =
+            std::find_if(forms.begin(), forms.end(), [](const UsageForm& form) { return form.word.empty(); });
+        const std::string formUsage = named != forms.end() ? named->usage : plain != forms.end() ? plain->usage : "";
+        const std::vector<UsageOption> options = OptionsOfUsage(formUsage);
         const auto option = std::find_if(options.begin(), options.end(),
                                          [&](const UsageOption& o) { return o.name == previous && !o.value.empty(); });
-        if (inForm) {
-            // Its words are the person's to type ("show" takes a run's number).
-        } else if (typed[next] == "help" && next + 1 == typed.size()) {
+        if (typed[next] == "help" && next + 1 == typed.size()) {
             for (const auto& [name, command] : Commands())
                 offer(name);
         } else if (option == options.end()) {
             for (const UsageOption& o : options)
                 offer(o.name);
-            if (next + 1 == typed.size())
-                std::ranges::for_each(forms, offer);
-            if (TakesPlainFile(found->second.usage))
+            if (next + 1 == typed.size()) {
+                for (const UsageForm& form : forms) {
+                    if (!form.word.empty())
+                        offer(form.word);
+                }
+            }
+            if (TakesPlainFile(formUsage))
                 offer(kFileNames);
         } else if (IsChoiceList(option->value)) {
             std::ranges::for_each(Choices(option->value), offer);

@@ -64,9 +64,12 @@ const std::map<std::string, Console::Command>& Console::Commands()
           "[--tape DEVICE | --directory FOLDER | --command COMMAND] [--script PATH] [--replace yes|no] [--run [--verify]]",
           "writes a tablespace backup script through the backup wizard's pages (--run runs it at once)"}},
         {"run-backup",
-         {nullptr, "run-backup --script FILE [--dry-run] [--verify] [--trigger command-line|timer]",
+         {nullptr,
+          "run-backup --script FILE [--dry-run] [--verify] [--trigger command-line|timer] "
+          "[--keep-last N | --keep-days D] [--notify COMMAND]",
           "runs a backup script: checks it, sets the states, copies and verifies the files, puts the states back "
-          "(--dry-run shows the plan only; --verify reads a tape back; --trigger says what started it)"}},
+          "(--dry-run shows the plan only; --verify reads a tape back; --trigger says what started it; --keep-last "
+          "and --keep-days expire older runs after a complete one; --notify runs a command when it is not complete)"}},
         {"verify-backup",
          {nullptr, "verify-backup FOLDER | --tape DEVICE",
           "checks a backup run folder or tape stream against its manifest"}},
@@ -80,6 +83,18 @@ const std::map<std::string, Console::Command>& Console::Commands()
           "[--tablespace NAME ...] [--to FOLDER] [--dry-run] [--yes]",
           "puts tablespaces back from a verified backup: checks it whole, asks, then swaps the datafiles while "
           "their tablespaces are offline (--to restores into a folder instead; --dry-run shows the plan only)"}},
+        {"schedule",
+         {nullptr,
+          "schedule add --script FILE --on-calendar EXPR [--name NAME] [--keep-last N | --keep-days D] "
+          "[--notify COMMAND] [--engine systemd|cron] | schedule list | schedule next NAME [--count N] | "
+          "schedule run NAME | schedule remove NAME",
+          "runs a backup script on a calendar with the system's own timers (systemd user timers, or the crontab "
+          "where no user manager runs); lists the schedules with their next and last run, shows the next runs, "
+          "runs one now as its timer would, or removes one"}},
+        {"expire",
+         {nullptr, "expire --destination FOLDER (--keep-last N | --keep-days D) [--instance-name NAME] [--dry-run]",
+          "removes the instance's older whole run folders from a destination folder, keeping the newest N, or "
+          "those of the last D days and the newest before them (--dry-run only tells)"}},
         {"play",
          {nullptr, "play FILE [--desktop headless|gui] [--instance FOLDER] [--transcript OUT]",
           "plays a scenario of the console's windows and prints its transcript (docs/scenarios.md)"}},

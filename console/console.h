@@ -18,8 +18,10 @@
 
 class SorvRedoLogGroup;
 enum class RunTrigger;
+struct BackupRunOptions;
 class KelSessObject;
 class ScenarioDriver;
+struct ScheduleRequest;
 
 class Console {
 public:
@@ -90,8 +92,13 @@ private:
     int VerifyBackup(CommandArguments& args);
     int EndBackup(CommandArguments& args);
     int RestoreBackup(CommandArguments& args);
+    int Schedules(CommandArguments& args);
+    int AddSchedule(const ScheduleRequest& request);
+    int ListSchedules();
+    int Expire(CommandArguments& args);
     // Runs the script on this console's instance, showing its progress; the runner's exit status.
     int RunBackupScriptFile(const std::string& script, bool dryRun, bool verify, RunTrigger trigger);
+    int RunBackupWith(BackupRunOptions options);
 
     // Shows the statement the group would send and, unless this is a dry
     // run, commits it and shows the groups as the instance now holds them.

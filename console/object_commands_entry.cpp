@@ -23,6 +23,8 @@ extern "C" __attribute__((visibility("default"))) int SorvConsoleObjectCommand(C
         {"verify-backup", &Console::VerifyBackup},
         {"end-backup", &Console::EndBackup},
         {"restore-backup", &Console::RestoreBackup},
+        {"schedule", &Console::Schedules},
+        {"expire", &Console::Expire},
         {"play", &Console::Play},
     };
     const auto found = handlers.find(name);

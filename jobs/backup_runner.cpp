@@ -13,6 +13,7 @@
 #include "jobs/backup_log.h"
 #include "jobs/backup_plan.h"
 #include "jobs/backup_states.h"
+#include "jobs/notify.h"
 #include "jobs/restore_journal.h"
 #include "jobs/run_recorder.h"
 #include "jobs/sha256.h"
@@ -266,9 +267,14 @@ BackupResult RunBackupScript(const BackupRunOptions& options, BackupProgress& pr
         result = {BackupOutcome::Refused, "refused: " + CurrentFailureText(), "", log ? log->Path() : ""};
     }
     if (log) {
-        if (history)
+        std::string expiryProblem;
+        if (history) {
             history->End(result);
+            expiryProblem = ExpireAfterRun(options, result, *history, *log);
+        }
         log->Line("result: " + result.text);
+        if (!options.dryRun)
+            NotifyIfNotComplete(options, result, history ? &history->Record() : nullptr, expiryProblem, *log);
         if (!log->Close()) {
             result.text += " " + log->Problem();
             if (result.outcome == BackupOutcome::Complete)
@@ -278,6 +284,9 @@ BackupResult RunBackupScript(const BackupRunOptions& options, BackupProgress& pr
         }
     } else {
         progress.OnLogLine("result: " + result.text);
+        // No log could be made, so the notifier is the one who can tell.
+        BackupLog told(progress);
+        NotifyIfNotComplete(options, result, nullptr, "", told);
     }
     ReleaseReaderThreadData();
     progress.OnFinish(result);

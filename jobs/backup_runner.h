@@ -12,9 +12,12 @@
 // change, 2 failed during the run (states put back, the verified files in
 // a partial manifest, no backup marked whole).
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "jobs/backup_progress.h"
+#include "jobs/retention.h"
 #include "jobs/run_history.h"
 
 struct BackupRunOptions {
@@ -27,6 +30,10 @@ struct BackupRunOptions {
     int commandTimeoutSeconds = 3600;
     // What started the run, as its record in the history says.
     RunTrigger trigger = RunTrigger::CommandLine;
+    // Applied to the destination folder after a complete run (jobs/retention.h).
+    std::optional<RetentionRule> keep;
+    // Run when the run does not end complete (jobs/notify.h); its words, none for no notice.
+    std::vector<std::string> notify;
 };
 
 BackupResult RunBackupScript(const BackupRunOptions& options, BackupProgress& progress, const BackupCancel& cancel);

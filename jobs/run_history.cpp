@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "tov/tovutility.h"
@@ -21,8 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // A new layout appends a step; a file is brought up to date when it is
-// opened for writing, in one transaction.
-constexpr int kLayout = 1;
+// opened for writing, in one transaction. Layout N is what the first N
+// steps make.
 constexpr const char* kFirstLayout = R"(
 CREATE TABLE run (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -46,6 +47,26 @@ CREATE TABLE run (
     process_start TEXT
 );
 )";
+
+// The run folders expired, after a run or by hand.
+constexpr const char* kRemovals = R"(
+CREATE TABLE removal (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    run_id INTEGER REFERENCES run(id),
+    at TEXT NOT NULL,
+    instance TEXT NOT NULL,
+    destination TEXT NOT NULL,
+    folder TEXT NOT NULL,
+    rule TEXT NOT NULL,
+    removed INTEGER NOT NULL CHECK (removed IN (0, 1)),
+    problem TEXT,
+    log TEXT
+);
+CREATE INDEX removal_after_run ON removal (run_id);
+)";
+
+constexpr const char* kLayoutSteps[] = {kFirstLayout, kRemovals};
+constexpr int kLayout = static_cast<int>(std::size(kLayoutSteps));
 
 // Another run may be writing its record; a write waits this long for it.
 constexpr int kBusyMilliseconds = 5000;
@@ -370,6 +391,7 @@ std::unique_ptr<RunHistory> RunHistory::OpenForReading(const std::string& path)
         throw HistoryError("The history of backup runs '" + path + "' has layout " + std::to_string(layout) +
                            ", made by a newer console; this one reads layouts up to " + std::to_string(kLayout) +
                            ". Read it with the newer console.");
+    history->m_layout = layout;
     // A file made by a run killed before it wrote its layout holds no run.
     return layout == 0 ? nullptr : std::move(history);
 }
@@ -397,10 +419,12 @@ void RunHistory::Prepare()
             throw HistoryError("The history of backup runs '" + m_path + "' has layout " + std::to_string(layout) +
                                ", made by a newer console; this one writes layouts up to " + std::to_string(kLayout) +
                                ". Run the backup with the newer console.");
-        if (layout == 0) {
-            Exec(m_db, kFirstLayout, m_path, "cannot be set up");
-            Exec(m_db, ("PRAGMA user_version = " + std::to_string(kLayout)).c_str(), m_path, "cannot be set up");
-        }
+        for (int step = layout; step < kLayout; ++step)
+            Exec(m_db, kLayoutSteps[step], m_path, "cannot be brought up to date");
+        if (layout < kLayout)
+            Exec(m_db, ("PRAGMA user_version = " + std::to_string(kLayout)).c_str(), m_path,
+                 "cannot be brought up to date");
+        m_layout = kLayout;
         Exec(m_db, "COMMIT", m_path, "cannot be set up");
     } catch (...) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -458,4 +482,67 @@ std::optional<RunEntry> RunHistory::Find(long long id)
     if (found.empty())
         return std::nullopt;
     return std::move(found.front());
+}
+
+std::optional<RunEntry> RunHistory::LatestOf(const std::string& script, const std::string& instanceFolder,
+                                             RunTrigger trigger)
+{
+    const std::string sql = std::string("SELECT ") + kColumns +
+                            " FROM run WHERE script = ? AND instance_folder = ? AND started_by = ? "
+                            "ORDER BY id DESC LIMIT 1";
+    Statement select(m_db, sql.c_str(), m_path);
+    select.Exact(1, script);
+    select.Exact(2, instanceFolder);
+    select.Exact(3, TriggerName(trigger));
+    if (!select.Step("cannot be read"))
+        return std::nullopt;
+    return Judged(ReadRecord(select));
+}
+
+void RunHistory::InsertRemoval(RemovalRecord& removal)
+{
+    Statement insert(m_db,
+                     "INSERT INTO removal (run_id, at, instance, destination, folder, rule, removed, problem, log) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                     m_path);
+    int at = 0;
+    insert.Number(++at, removal.runId);
+    insert.Exact(++at, removal.at);
+    insert.Exact(++at, removal.instance);
+    insert.Exact(++at, removal.destination);
+    insert.Exact(++at, removal.folder);
+    insert.Exact(++at, removal.rule);
+    insert.Number(++at, removal.removed ? 1 : 0);
+    insert.Text(++at, removal.problem);
+    insert.Text(++at, removal.log);
+    insert.Step("cannot record the removal");
+    removal.id = sqlite3_last_insert_rowid(m_db);
+}
+
+std::vector<RemovalRecord> RunHistory::RemovalsAfter(long long runId)
+{
+    // A file of the first layout has no removals yet.
+    if (m_layout < 2)
+        return {};
+    Statement select(m_db,
+                     "SELECT id, run_id, at, instance, destination, folder, rule, removed, problem, log FROM removal "
+                     "WHERE run_id = ? ORDER BY id",
+                     m_path);
+    select.Number(1, runId);
+    std::vector<RemovalRecord> removals;
+    while (select.Step("cannot be read")) {
+        RemovalRecord& removal = removals.emplace_back();
+        int at = 0;
+        removal.id = select.NumberAt(at++).value_or(0);
+        removal.runId = select.NumberAt(at++);
+        removal.at = select.TextAt(at++);
+        removal.instance = select.TextAt(at++);
+        removal.destination = select.TextAt(at++);
+        removal.folder = select.TextAt(at++);
+        removal.rule = select.TextAt(at++);
+        removal.removed = select.NumberAt(at++).value_or(0) != 0;
+        removal.problem = select.TextAt(at++);
+        removal.log = select.TextAt(at++);
+    }
+    return removals;
 }

@@ -59,6 +59,20 @@ struct RunRecord {
     std::string processStart; // what tells this process from a later one with its number
 };
 
+// A run folder expired: after a run (runId), or by hand with sorvcon expire.
+struct RemovalRecord {
+    long long id = 0;
+    std::optional<long long> runId; // none for an expiry by hand
+    std::string at;                 // as RunRecord::started
+    std::string instance;
+    std::string destination;
+    std::string folder; // the run folder's path, as it was named
+    std::string rule;   // "--keep-last 3"
+    bool removed = false;
+    std::string problem; // why it could not be removed
+    std::string log;     // the log that tells of it
+};
+
 struct RunEntry {
     RunRecord record;
     RunStatus status = RunStatus::Running;
@@ -92,6 +106,13 @@ public:
     // The newest runs first, at most limit of them.
     std::vector<RunEntry> Latest(std::size_t limit);
     std::optional<RunEntry> Find(long long id);
+    // The newest run of the script on the instance folder with that trigger.
+    std::optional<RunEntry> LatestOf(const std::string& script, const std::string& instanceFolder, RunTrigger trigger);
+
+    // Records a removal and gives it its id. Raises HistoryError.
+    void InsertRemoval(RemovalRecord& removal);
+    // The removals after the run, in their order.
+    std::vector<RemovalRecord> RemovalsAfter(long long runId);
 
 private:
     RunHistory(std::string path, sqlite3* db);
@@ -100,6 +121,7 @@ private:
 
     std::string m_path;
     sqlite3* m_db;
+    int m_layout = 0; // as found or brought up to
 };
 
 // <home>/sysman/history.db.

@@ -111,3 +111,19 @@ void RunRecorder::End(BackupResult& result)
                        : " The history lacks this run: " + m_problem;
     result.text += m_note;
 }
+
+void RunRecorder::Removed(RemovalRecord removal)
+{
+    removal.runId = m_record.id > 0 ? std::optional(m_record.id) : std::nullopt;
+    removal.at = HistoryTimeNow();
+    removal.log = m_log.Path();
+    if (!m_history) {
+        m_log.Line("history: the removal of " + removal.folder + " could not be recorded: " + m_problem);
+        return;
+    }
+    try {
+        m_history->InsertRemoval(removal);
+    } catch (...) {
+        m_log.Line("history: the removal of " + removal.folder + " could not be recorded: " + CurrentFailureText());
+    }
+}

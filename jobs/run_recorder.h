@@ -35,6 +35,11 @@ public:
     // end), the log and result.text say so, once. May be called again when
     // the result changed afterwards.
     void End(BackupResult& result);
+    // A run folder expired after the run: recorded with the run's id and
+    // log; a removal that cannot be recorded is said in the log.
+    void Removed(RemovalRecord removal);
+
+    const RunRecord& Record() const { return m_record; }
 
 private:
     // Writes the record; a failure is logged the first time.

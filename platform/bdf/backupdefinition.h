@@ -135,6 +135,12 @@ void RenderBackupScript(const BackupDefinition& definition, BackupScriptText& te
 // BackupScriptError for a script the wizard would not write.
 BackupDefinition ReadBackupScript(std::string_view bytes);
 
+// Splits a command into words as the reader splits line 9's copy command:
+// by the Tcl list rules (blanks between words; braces or double quotes
+// around a word that holds blanks), never evaluating anything. Throws
+// BackupScriptError (line 0; its Reason says why) for a text that is no list.
+std::vector<std::string> SplitCommandWords(std::string_view text);
+
 // Gives back what the reader's list parser keeps for the calling thread. A
 // thread that read a script and is about to end calls it (Tcl makes its
 // caches again should the thread read another); the program's first thread

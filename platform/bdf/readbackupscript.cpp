@@ -224,6 +224,15 @@ BackupDefinition ReadBackupScript(std::string_view bytes)
     return definition;
 }
 
+std::vector<std::string> SplitCommandWords(std::string_view text)
+{
+    // Tcl reads a NUL as the text's end; such a command cannot be meant.
+    if (text.find('\0') != std::string_view::npos)
+        throw BackupScriptError(0, "the command holds a NUL character");
+    const ListSplitter tcl;
+    return tcl.Split(0, std::string(text));
+}
+
 void ReleaseReaderThreadData()
 {
     if (!t_threadUsedTcl || gettid() == getpid())

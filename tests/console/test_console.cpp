@@ -122,6 +122,13 @@ TEST_F(ConsoleTest, CompletionOffersCommandsOptionsAndWhatTheInstanceHolds)
              Case{.words = "jobs ''", .expected = "--limit\n--json\nshow\n"},
              Case{.words = "jobs show ''", .expected = ""},
              Case{.words = "run-backup --trigger ''", .expected = "command-line\ntimer\n"},
+             Case{.words = "schedule ''", .expected = "add\nlist\nnext\nrun\nremove\n"},
+             Case{.words = "schedule add --e", .expected = "--engine\n"},
+             Case{.words = "schedule add --engine ''", .expected = "systemd\ncron\n"},
+             Case{.words = "schedule add --script ''", .expected = "<files>\n"},
+             Case{.words = "schedule next nightly --", .expected = "--count\n"},
+             Case{.words = "schedule list --", .expected = ""},
+             Case{.words = "expire --d", .expected = "--destination\n--dry-run\n"},
          }) {
         const Outcome run = Console(std::string("complete ") + c.words);
         EXPECT_EQ(run.status, 0) << c.words;

@@ -284,3 +284,57 @@ TEST_F(HistoryTest, TheFileIsTheUsersAloneAndNoCommandInheritsIt)
 }
 
 } // namespace
+
+namespace {
+
+// The first layout as the first runners made it, with one run in it.
+void WriteFirstLayout(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE run (id INTEGER PRIMARY KEY AUTOINCREMENT, started TEXT NOT NULL, ended TEXT, "
+                           "started_by TEXT NOT NULL, script TEXT NOT NULL, instance_folder TEXT NOT NULL, "
+                           "script_sha256 TEXT, instance TEXT, mode TEXT, procedure TEXT, destination TEXT, files "
+                           "INTEGER, bytes INTEGER, exit_status INTEGER, result TEXT, run_folder TEXT, log TEXT, "
+                           "process INTEGER NOT NULL, process_start TEXT);"
+                           "INSERT INTO run (started, ended, started_by, script, instance_folder, exit_status, result, "
+                           "process) VALUES ('2026-12-24T02:30:12.345Z', '2026-12-24T02:31:00.000Z', 'timer', "
+                           "'/s.bdf', '/i', 0, 'complete: 1 files', 1);"
+                           "PRAGMA user_version = 1;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+}
+
+} // namespace
+
+TEST_F(HistoryTest, AHistoryOfTheFirstLayoutIsReadAsItIsAndBroughtUpToDateWhenWritten)
+{
+    const std::string path = (Work() / "old.db").string();
+    WriteFirstLayout(path);
+    {
+        const auto history = RunHistory::OpenForReading(path);
+        ASSERT_TRUE(history);
+        ASSERT_EQ(history->Latest(10).size(), 1u);
+        EXPECT_TRUE(history->RemovalsAfter(1).empty());
+        EXPECT_EQ(history->LatestOf("/s.bdf", "/i", RunTrigger::Timer)->record.result, "complete: 1 files");
+    }
+    const auto history = RunHistory::OpenForWriting(path);
+    RemovalRecord removal;
+    removal.runId = 1;
+    removal.at = HistoryTimeNow();
+    removal.instance = "DEMO";
+    removal.destination = "/backup";
+    removal.folder = "/backup/DEMO-20261201T000000Z";
+    removal.rule = "--keep-last 3";
+    removal.removed = false;
+    removal.problem = "Permission denied";
+    history->InsertRemoval(removal);
+    const std::vector<RemovalRecord> removals = RunHistory::OpenForReading(path)->RemovalsAfter(1);
+    ASSERT_EQ(removals.size(), 1u);
+    EXPECT_EQ(removals[0].folder, removal.folder);
+    EXPECT_FALSE(removals[0].removed);
+    EXPECT_EQ(removals[0].problem, "Permission denied");
+    EXPECT_EQ(history->Latest(10).at(0).record.result, "complete: 1 files") << "the run stays as it was";
+}
