@@ -56,14 +56,27 @@ void WxDesktop::Record(const UserAction& action)
         m_recordHook(action);
 }
 
-void WxDesktop::WindowChanged(CWnd& window, Change)
+void WxDesktop::WindowChanged(CWnd& window, Change change)
 {
     for (const CWnd* w = &window; w; w = w->GetParent()) {
         for (SheetDialog* dialog : m_sheets) {
-            if (&dialog->Sheet() == w || dialog->Shows(w)) {
+            if (&dialog->Sheet() == w) {
                 dialog->SyncLater();
                 return;
             }
+            PagePanel* panel = dialog->PanelOf(w);
+            if (!panel)
+                continue;
+            if (change == Change::Surface) {
+                // A paint of the panel's own has its picture drawn at once;
+                // any other shows once the panel is drawn again.
+                if (!panel->IsPainting())
+                    panel->Refresh(false);
+                return;
+            }
+            panel->MarkChanged(window);
+            dialog->SyncLater();
+            return;
         }
     }
 }

@@ -81,7 +81,7 @@ PagePanel::PagePanel(wxWindow* parent, WxDesktop& desktop, CPropertyPage& page)
     SetFont(font);
     Build();
     wxPanel::Bind(wxEVT_PAINT, &PagePanel::OnPaint, this);
-    Sync();
+    SyncWhole();
 }
 
 CWnd& PagePanel::Model(const Mirror& mirror) const { return *m_page.GetChildren().at(mirror.index); }
@@ -256,11 +256,28 @@ void PagePanel::Bind(const Mirror& mirror)
 
 void PagePanel::Sync()
 {
+    if (m_changed.empty())
+        return;
     m_syncing = true;
-    for (const Mirror& mirror : m_mirrors)
-        SyncOne(mirror, Model(mirror));
+    std::vector<int> mirrored;
+    for (const Mirror& mirror : m_mirrors) {
+        CWnd& model = Model(mirror);
+        if (!m_changed.count(&model))
+            continue;
+        SyncOne(mirror, model);
+        mirrored.push_back(model.GetDlgCtrlID());
+    }
+    m_changed.clear();
     m_syncing = false;
-    Refresh(false);
+    if (!mirrored.empty())
+        m_lastMirrored = std::move(mirrored);
+}
+
+void PagePanel::SyncWhole()
+{
+    for (const Mirror& mirror : m_mirrors)
+        m_changed.insert(&Model(mirror));
+    Sync();
 }
 
 void PagePanel::SyncOne(const Mirror& mirror, CWnd& model)
@@ -343,7 +360,9 @@ void PagePanel::OnPaint(wxPaintEvent&)
     wxPaintDC dc(this);
     // The page draws its picture on its surface, as on every desktop; the
     // panel shows the surface under its widgets.
+    m_painting = true;
     m_desktop.Guarded([this] { m_page.SendMessage(WM_PAINT); });
+    m_painting = false;
     const CWnd::Surface& surface = m_page.GetSurface();
     if (surface.width > 0 && surface.height > 0)
         dc.DrawBitmap(wxBitmap(ImageFromSurface(surface)), 0, 0);

@@ -202,13 +202,13 @@ void SheetDialog::SyncLater()
     });
 }
 
-bool SheetDialog::Shows(const CWnd* window) const
+PagePanel* SheetDialog::PanelOf(const CWnd* page) const
 {
-    for (const auto& [page, panel] : m_panels) {
-        if (page == window)
-            return true;
+    for (const auto& [shown, panel] : m_panels) {
+        if (shown == page)
+            return panel;
     }
-    return false;
+    return nullptr;
 }
 
 void SheetDialog::Sync()
@@ -230,9 +230,9 @@ void SheetDialog::Sync()
         m_tabs->ChangeSelection(static_cast<size_t>(m_sheet.GetActiveIndex()));
     for (const auto& [which, button] : m_buttons)
         button->Enable(m_sheet.IsButtonEnabled(which));
-    if (m_wizardArea) {
+    if (m_wizardArea && m_sheet.GetWizardButtons() != m_offered) {
         // Finish stands where Next was once the page offers it.
-        const DWORD offered = m_sheet.GetWizardButtons();
+        const DWORD offered = m_offered = m_sheet.GetWizardButtons();
         const bool finish = (offered & PSWIZB_FINISH) != 0;
         m_buttons[Button::Next]->Show(!finish || (offered & PSWIZB_NEXT));
         m_buttons[Button::Finish]->Show(finish);

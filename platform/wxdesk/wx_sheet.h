@@ -29,8 +29,8 @@ public:
     void Sync();
     // The same, once the event loop is back (a change reported mid-way).
     void SyncLater();
-    // Whether window is one of the pages this dialog shows.
-    bool Shows(const CWnd* window) const;
+    // The panel showing page, once it has been shown (null before).
+    PagePanel* PanelOf(const CWnd* page) const;
 
     // Gives the keyboard to the default button unless the model's focus is
     // on a control of the page in front: GTK would otherwise hand the first
@@ -59,4 +59,5 @@ private:
     std::map<CPropertySheet::Button, wxButton*> m_buttons;
     bool m_syncing = false;
     bool m_syncPending = false;
+    DWORD m_offered = ~DWORD(0); // the wizard buttons the row shows now
 };
