@@ -3,11 +3,11 @@
 set -euo pipefail
 
 # The graphical console and its tests under Xvfb: libwxgtk3.2-dev, libxtst-dev,
-# xvfb, xauth, imagemagick (screenshots). The backup runner: libarchive-dev,
+# xvfb, xauth, openbox (a window manager on the tests' X server), imagemagick (screenshots). The backup runner: libarchive-dev,
 # libssl-dev. The tests' JSON parser: nlohmann-json3-dev. Benchmarks and packaging: sqlite3, dpkg-dev, fakeroot, lintian, file,
 # groff-base (the manual pages are checked).
 packages=(g++ cmake make binutils libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev tcl8.6-dev
-          libwxgtk3.2-dev libxtst-dev xvfb xauth imagemagick libarchive-dev libssl-dev nlohmann-json3-dev
+          libwxgtk3.2-dev libxtst-dev xvfb xauth openbox imagemagick libarchive-dev libssl-dev nlohmann-json3-dev
           sqlite3 dpkg-dev fakeroot lintian file groff-base)
 
 missing=()

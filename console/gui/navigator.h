@@ -75,6 +75,9 @@ public:
 
 private:
     class NodeData;
+    // Opens the selected object's sheet; with the keyboard in the field
+    // startIn of the member page when it is not 0.
+    void OpenProperties(int startIn);
     void BuildMenus();
     void BuildToolBar();
     void Fill();

@@ -7,6 +7,7 @@
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 // The generic box after the native one it derives from.
 #include <wx/generic/msgdlgg.h>
@@ -47,6 +48,17 @@ SheetDialog* WxDesktop::DialogOf(const CPropertySheet& sheet) const
             return dialog;
     }
     return nullptr;
+}
+
+void WxDesktop::PressOnEnter(unsigned dialogId, int editId, int buttonId)
+{
+    m_enterPresses[{dialogId, editId}] = buttonId;
+}
+
+int WxDesktop::ButtonForEnter(unsigned dialogId, int editId) const
+{
+    const auto found = m_enterPresses.find({dialogId, editId});
+    return found == m_enterPresses.end() ? 0 : found->second;
 }
 
 void WxDesktop::Record(const UserAction& action)
@@ -112,16 +124,31 @@ int WxDesktop::MessageBox(const CString& text, unsigned style)
     // the affirmative one, Yes to a question such as "Drop ...?".
     dialog.SetEscapeId(MessageBoxOffers(style, IDNO) ? wxID_NO : wxID_OK);
     int answer = IDCANCEL;
+    const wxWeakRef<wxWindow> before = wxWindow::FindFocus();
     {
         UpWhile<wxDialog> up(m_messageBox, static_cast<wxDialog*>(&dialog));
         answer = AnswerFromWx(dialog.ShowModal());
     }
+    FocusBack(before);
     // A box ended without a button (closed, or by a watchdog) counts as its safe answer.
     if (!MessageBoxOffers(style, answer))
         answer = MessageBoxOffers(style, IDNO) ? IDNO : IDOK;
     Recorder().Answered(answer);
     Record(UserAction::AnswerWith(answer));
     return answer;
+}
+
+void WxDesktop::FocusBack(wxWindow* before)
+{
+    // The window manager gives the window under the box the keyboard back,
+    // and GTK then its first control unless it is told which.
+    if (SheetDialog* sheet = FrontSheet()) {
+        sheet->PlaceFocus(before);
+    } else if (before && wxGetTopLevelParent(before) == m_owner && before->IsShownOnScreen() && before->IsEnabled()) {
+        before->SetFocus();
+    } else if (m_owner) {
+        m_owner->SetFocus();
+    }
 }
 
 void WxDesktop::BeginWaitCursor()
@@ -163,7 +190,7 @@ int WxDesktop::RunModalSheet(CPropertySheet& sheet)
         return 0;
     dialog.Sync();
     if (sheet.IsOpen()) {
-        dialog.PlaceInitialFocus();
+        dialog.PlaceFocus();
         dialog.ShowModal();
     }
     return sheet.GetResult();

@@ -105,9 +105,12 @@ void PagePanel::Build()
         case CWnd::Kind::GroupBox:
             mirror.widget = new wxStaticBox(this, wxID_ANY, label, at, size);
             break;
-        case CWnd::Kind::Edit:
-            mirror.widget = new wxTextCtrl(this, wxID_ANY, label, at, size, readOnly ? wxTE_READONLY : 0);
+        case CWnd::Kind::Edit: {
+            const bool enter = m_desktop.ButtonForEnter(m_page.GetDialogId(), model.GetDlgCtrlID()) != 0;
+            mirror.widget = new wxTextCtrl(this, wxID_ANY, label, at, size,
+                                           (readOnly ? wxTE_READONLY : 0) | (enter ? wxTE_PROCESS_ENTER : 0));
             break;
+        }
         case CWnd::Kind::PushButton:
             mirror.widget = new wxButton(this, wxID_ANY, label, at, size);
             break;
@@ -195,6 +198,21 @@ void PagePanel::Bind(const Mirror& mirror)
             Act([&] {
                 m_desktop.Record(UserAction::ReplaceText(id(), text));
                 UserInput::ReplaceText(model(), text);
+            });
+        });
+        if (!widget->HasFlag(wxTE_PROCESS_ENTER))
+            break;
+        widget->Bind(wxEVT_TEXT_ENTER, [this, id](wxCommandEvent& event) {
+            const int pressed = m_desktop.ButtonForEnter(m_page.GetDialogId(), id());
+            CWnd* button = pressed ? m_page.GetDlgItem(pressed) : nullptr;
+            // A button that cannot be pressed leaves Enter to the sheet's default one.
+            if (!button || !button->IsWindowEnabled() || !button->IsWindowVisible()) {
+                event.Skip();
+                return;
+            }
+            Act([&] {
+                m_desktop.Record(UserAction::ClickOn(pressed));
+                UserInput::Click(*button);
             });
         });
         break;
@@ -351,6 +369,17 @@ wxWindow* PagePanel::WidgetOf(int id, int button) const
         if (button < 0)
             return mirror.widget;
         return button < static_cast<int>(mirror.buttons.size()) ? mirror.buttons[static_cast<size_t>(button)] : nullptr;
+    }
+    return nullptr;
+}
+
+wxWindow* PagePanel::FocusTargetOf(const CWnd* model) const
+{
+    for (const Mirror& mirror : m_mirrors) {
+        if (&Model(mirror) != model)
+            continue;
+        wxWindow* target = mirror.buttons.empty() ? mirror.widget : mirror.buttons.front();
+        return target->IsEnabled() && target->IsShown() ? target : nullptr;
     }
     return nullptr;
 }

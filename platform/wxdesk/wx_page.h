@@ -36,6 +36,9 @@ public:
     // The widget of the page's control id (null when there is none); for
     // a radio group control, the widget of its button index.
     wxWindow* WidgetOf(int id, int button = -1) const;
+    // The widget that takes the keyboard for model, a control of this page
+    // (null when model is not one, or its widget cannot take it now).
+    wxWindow* FocusTargetOf(const CWnd* model) const;
 
     // The page fonts: the templates are laid out in pixels for this size.
     static constexpr int kPointSize = 8;

@@ -8,6 +8,7 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 #include "toolkit/headless_desktop.h"
 #include "toolkit/modulelist.h"
@@ -137,12 +138,24 @@ void SheetDialog::ShowPage(CPropertyPage& page)
     Sync();
 }
 
-void SheetDialog::PlaceInitialFocus()
+void SheetDialog::PlaceFocus(wxWindow* before)
 {
-    CPropertyPage* page = m_sheet.GetActivePage();
-    for (const CWnd* focus = CWnd::GetFocus(); focus; focus = focus->GetParent()) {
-        if (focus == page)
+    if (PagePanel* panel = ActivePanel()) {
+        if (wxWindow* target = panel->FocusTargetOf(CWnd::GetFocus())) {
+            target->SetFocus();
+            if (auto* edit = dynamic_cast<wxTextCtrl*>(target))
+                edit->SelectAll();
             return;
+        }
+    }
+    // A widget of the sheet's own, not one of a page (whose model control
+    // does not have the focus, so the person did not leave it there).
+    bool ownWidget = before && before != this && wxGetTopLevelParent(before) == this;
+    for (wxWindow* w = before; ownWidget && w && w != this; w = w->GetParent())
+        ownWidget = !dynamic_cast<PagePanel*>(w);
+    if (ownWidget && before->IsShownOnScreen() && before->IsEnabled()) {
+        before->SetFocus();
+        return;
     }
     for (const Button button : {Button::Next, Button::Finish, Button::OK, Button::Cancel}) {
         if (wxButton* widget = ButtonOf(button); widget && widget->IsEnabled() && widget->IsShown()) {
@@ -219,6 +232,9 @@ void SheetDialog::Sync()
         return;
     }
     m_syncing = true;
+    // The keyboard's widget, should this sync hide or disable it (a page
+    // that gives way to the next, Next that gives way to Finish).
+    const wxWeakRef<wxWindow> had = wxWindow::FindFocus();
     CPropertyPage* active = m_sheet.GetActivePage();
     for (const auto& [page, panel] : m_panels) {
         if (page == active)
@@ -239,5 +255,8 @@ void SheetDialog::Sync()
         m_buttons[finish ? Button::Finish : Button::Next]->SetDefault();
         Layout();
     }
+    if (had && wxGetTopLevelParent(had) == this && (!had->IsShownOnScreen() || !had->IsEnabled()) &&
+        !m_desktop.IsDialogUp())
+        PlaceFocus();
     m_syncing = false;
 }

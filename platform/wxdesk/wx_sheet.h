@@ -32,10 +32,14 @@ public:
     // The panel showing page, once it has been shown (null before).
     PagePanel* PanelOf(const CWnd* page) const;
 
-    // Gives the keyboard to the default button unless the model's focus is
-    // on a control of the page in front: GTK would otherwise hand the first
-    // control the focus on its own when the window maps, as if the person had.
-    void PlaceInitialFocus();
+    // Gives the keyboard to the control the model's focus is on when that
+    // is on the page in front (its text selected, as a dialog's keyboard
+    // focus arrives in an edit field); else to before, when that is one of
+    // the sheet's own widgets outside the pages (a button, the preview);
+    // else to the default button. GTK would otherwise hand a window the
+    // focus on its own as it maps or comes back to the front, to its first
+    // control, as if the person had moved it there.
+    void PlaceFocus(wxWindow* before = nullptr);
 
     PagePanel* ActivePanel() const;
     wxButton* ButtonOf(CPropertySheet::Button button) const;

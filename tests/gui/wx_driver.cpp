@@ -215,6 +215,12 @@ void WxDriver::Key(const std::string& keys)
     Then("let the keys arrive", nullptr, [] { Settle(120); });
 }
 
+void WxDriver::TypeKeys(const std::string& text)
+{
+    Then("type \"" + text + "\"", nullptr, [this, text] { TypeText(text); });
+    Then("let the keys arrive", nullptr, [] { Settle(120); });
+}
+
 void WxDriver::PressKeys(const std::string& keys)
 {
     std::vector<KeyCode> held;

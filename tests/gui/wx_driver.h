@@ -50,6 +50,8 @@ public:
     void PointAtSheet();
     // Sends keys to the window with the focus: "Delete", "F5", "ctrl+a".
     void Key(const std::string& keys);
+    // Types text, a key at a time, into whatever has the keyboard.
+    void TypeKeys(const std::string& text);
     // Waits for the screen to settle, then saves it as a PNG.
     void Capture(const std::string& path);
 
