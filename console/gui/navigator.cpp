@@ -29,6 +29,7 @@
 #include "toolkit/userinput.h"
 #include "tov/tovutility.h"
 #include "wxdesk/wx_convert.h"
+#include "wxdesk/wx_wrap.h"
 
 namespace {
 
@@ -883,5 +884,6 @@ void NavigatorFrame::ShowAbout()
                                  "SORV console\n\nAdministers the redo log groups and their member files of an "
                                  "instance, and writes tablespace backup scripts with the backup wizard.",
                                  "About SORV console", wxOK | wxICON_INFORMATION);
+    WrapMessage(about);
     about.ShowModal();
 }

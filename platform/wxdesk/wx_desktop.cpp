@@ -18,6 +18,7 @@
 #include "wxdesk/wx_convert.h"
 #include "wxdesk/wx_page.h"
 #include "wxdesk/wx_sheet.h"
+#include "wxdesk/wx_wrap.h"
 
 namespace {
 
@@ -115,27 +116,39 @@ void WxDesktop::Dispatch(const std::function<void()>& action)
         sheet->Sync();
 }
 
-int WxDesktop::MessageBox(const CString& text, unsigned style)
+int WxDesktop::MessageBox(const CString& text, unsigned style) { return ShowMessage(text, style, wxString()); }
+
+bool WxDesktop::TellOffering(const CString& text, const wxString& extra)
+{
+    return ShowMessage(text, MB_OK, extra) == kExtraChosen;
+}
+
+int WxDesktop::ShowMessage(const CString& text, unsigned style, const wxString& extra)
 {
     Recorder().Message(text, style);
     wxGenericMessageDialog dialog(FrontWindow(), ToWx(text), wxTheApp ? wxTheApp->GetAppDisplayName() : "",
-                                  MessageStyleToWx(style));
+                                  MessageStyleToWx(style) | (extra.empty() ? 0 : wxHELP));
+    if (!extra.empty())
+        dialog.SetHelpLabel(extra);
+    WrapMessage(dialog);
     // Escape gives the safe answer: without a Cancel button wx would take
     // the affirmative one, Yes to a question such as "Drop ...?".
     dialog.SetEscapeId(MessageBoxOffers(style, IDNO) ? wxID_NO : wxID_OK);
-    int answer = IDCANCEL;
+    int shown = wxID_CANCEL;
     const wxWeakRef<wxWindow> before = wxWindow::FindFocus();
     {
         UpWhile<wxDialog> up(m_messageBox, static_cast<wxDialog*>(&dialog));
-        answer = AnswerFromWx(dialog.ShowModal());
+        shown = dialog.ShowModal();
     }
     FocusBack(before);
-    // A box ended without a button (closed, or by a watchdog) counts as its safe answer.
+    int answer = AnswerFromWx(shown);
+    // A box ended without a button (closed, or by a watchdog) counts as its
+    // safe answer; so does the extra button, which also closes it.
     if (!MessageBoxOffers(style, answer))
         answer = MessageBoxOffers(style, IDNO) ? IDNO : IDOK;
     Recorder().Answered(answer);
     Record(UserAction::AnswerWith(answer));
-    return answer;
+    return shown == wxID_HELP && !extra.empty() ? kExtraChosen : answer;
 }
 
 void WxDesktop::FocusBack(wxWindow* before)

@@ -25,6 +25,7 @@ class SheetDialog;
 class wxDialog;
 class wxFileDialog;
 class wxWindow;
+class wxString;
 
 class WxDesktop : public ToolkitDesktop, private WindowObserver {
 public:
@@ -35,6 +36,10 @@ public:
     void SetOwner(wxWindow* owner) { m_owner = owner; }
 
     int MessageBox(const CString& text, unsigned style) override;
+    // A message with one more button beside OK, labelled extra (such as
+    // "Show log"); true when the person closed it with that button. The
+    // transcript has it as the message it is, answered OK.
+    bool TellOffering(const CString& text, const wxString& extra);
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
     int RunModalSheet(CPropertySheet& sheet) override;
@@ -81,6 +86,8 @@ public:
     RecordHook GetRecordHook() const { return m_recordHook; }
 
 private:
+    static constexpr int kExtraChosen = -100;
+    int ShowMessage(const CString& text, unsigned style, const wxString& extra);
     SheetDialog* DialogOf(const CPropertySheet& sheet) const;
     // A model window changed outside a dispatched action: the sheet showing
     // it is mirrored again once the change is complete.

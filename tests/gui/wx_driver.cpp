@@ -297,11 +297,12 @@ void WxDriver::Press(CPropertySheet::Button button)
     Then("let the press arrive", nullptr, [] { Settle(150); });
 }
 
-void WxDriver::Answer(int answer)
+void WxDriver::Answer(int answer) { ClickInBox(answer == IDYES ? wxID_YES : answer == IDNO ? wxID_NO : wxID_OK); }
+
+void WxDriver::ClickInBox(int id)
 {
-    const int id = answer == IDYES ? wxID_YES : answer == IDNO ? wxID_NO : wxID_OK;
     Then(
-        "answer " + std::to_string(answer),
+        "click button " + std::to_string(id) + " of the message box",
         [this, id] {
             wxDialog* box = m_desktop.OpenMessageBox();
             wxWindow* button = box ? box->FindWindow(id) : nullptr;

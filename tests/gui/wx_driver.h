@@ -44,6 +44,8 @@ public:
     void Press(CPropertySheet::Button button);
     // Clicks the button of the generic message box (IDYES, IDNO, IDOK).
     void Answer(int answer);
+    // Clicks the message box's button of that wx id (wxID_HELP: its extra one).
+    void ClickInBox(int wxId);
     // Types a path into the file dialog and confirms it.
     void PickFile(const std::string& path);
     // Moves the pointer over the front sheet, so that its keys reach it.
