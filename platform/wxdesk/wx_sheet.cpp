@@ -140,21 +140,23 @@ void SheetDialog::ShowPage(CPropertyPage& page)
 
 void SheetDialog::PlaceFocus(wxWindow* before)
 {
-    if (PagePanel* panel = ActivePanel()) {
-        if (wxWindow* target = panel->FocusTargetOf(CWnd::GetFocus())) {
-            target->SetFocus();
-            if (auto* edit = dynamic_cast<wxTextCtrl*>(target))
-                edit->SelectAll();
-            return;
-        }
-    }
-    // A widget of the sheet's own, not one of a page (whose model control
-    // does not have the focus, so the person did not leave it there).
-    bool ownWidget = before && before != this && wxGetTopLevelParent(before) == this;
-    for (wxWindow* w = before; ownWidget && w && w != this; w = w->GetParent())
-        ownWidget = !dynamic_cast<PagePanel*>(w);
-    if (ownWidget && before->IsShownOnScreen() && before->IsEnabled()) {
+    PagePanel* panel = ActivePanel();
+    wxWindow* modelFocus = panel ? panel->FocusTargetOf(CWnd::GetFocus()) : nullptr;
+    // Where it was: a widget of the sheet's own, or the page's control that
+    // has the model's focus (another control of a page is not where the
+    // person left it, but where GTK put it).
+    bool back = before && before != this && wxGetTopLevelParent(before) == this && before->IsShownOnScreen() &&
+                before->IsEnabled();
+    for (wxWindow* w = before; back && before != modelFocus && w && w != this; w = w->GetParent())
+        back = !dynamic_cast<PagePanel*>(w);
+    if (back) {
         before->SetFocus();
+        return;
+    }
+    if (modelFocus) {
+        modelFocus->SetFocus();
+        if (auto* edit = dynamic_cast<wxTextCtrl*>(modelFocus))
+            edit->SelectAll();
         return;
     }
     for (const Button button : {Button::Next, Button::Finish, Button::OK, Button::Cancel}) {

@@ -32,13 +32,13 @@ public:
     // The panel showing page, once it has been shown (null before).
     PagePanel* PanelOf(const CWnd* page) const;
 
-    // Gives the keyboard to the control the model's focus is on when that
-    // is on the page in front (its text selected, as a dialog's keyboard
-    // focus arrives in an edit field); else to before, when that is one of
-    // the sheet's own widgets outside the pages (a button, the preview);
-    // else to the default button. GTK would otherwise hand a window the
-    // focus on its own as it maps or comes back to the front, to its first
-    // control, as if the person had moved it there.
+    // Gives the keyboard back to before when it was the sheet's own widget
+    // (a button, the preview) or the control the model's focus is on; else
+    // to the control the model's focus is on when that is on the page in
+    // front (its text selected, as a dialog's keyboard focus arrives in an
+    // edit field); else to the default button. GTK would otherwise hand a
+    // window the focus on its own as it maps or comes back to the front,
+    // to its first control, as if the person had moved it there.
     void PlaceFocus(wxWindow* before = nullptr);
 
     PagePanel* ActivePanel() const;

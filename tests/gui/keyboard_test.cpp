@@ -161,10 +161,11 @@ TEST_F(KeyboardTest, AfterAMessageBoxTheKeysReachTheWizardAgain)
     driver.OnPage(12558);
     driver.Then("see the keyboard on Finish", nullptr,
                 [this] { EXPECT_EQ(wxWindow::FindFocus(), desktop.FrontSheet()->ButtonOf(Button::Finish)); });
-    // From here on no click: Enter presses Finish, Enter answers its box,
-    // twice, and Escape cancels.
-    for (int round = 0; round < 2; ++round) {
-        driver.Key("Return");
+    // Each box is answered with Enter; then the keyboard is back on the
+    // button that was pressed, whether by Enter on it, by Enter in the
+    // script field (the default button takes the focus as it is pressed,
+    // as the window model has it) or by a click after typing in the field.
+    const auto boxAnswered = [this] {
         driver.Until("see the box", [this] {
             wxDialog* box = desktop.OpenMessageBox();
             return box && box->IsShownOnScreen();
@@ -173,11 +174,25 @@ TEST_F(KeyboardTest, AfterAMessageBoxTheKeysReachTheWizardAgain)
         driver.Key("Return");
         driver.Until("see the box closed", [this] { return !desktop.OpenMessageBox(); });
         driver.Then("let the wizard come back to the front", nullptr, [] { WxDriver::Settle(300); });
-        driver.Then("see the keyboard on Finish again", nullptr, [this] {
+    };
+    const auto keyboardOn = [this](const std::string& what, std::function<wxWindow*()> widget) {
+        driver.Then("see the keyboard on " + what, nullptr, [this, what, widget] {
             ASSERT_NE(desktop.FrontSheet(), nullptr);
-            EXPECT_EQ(wxWindow::FindFocus(), desktop.FrontSheet()->ButtonOf(Button::Finish));
+            EXPECT_EQ(wxWindow::FindFocus(), widget()) << what;
         });
-    }
+    };
+    const auto finish = [this] { return desktop.FrontSheet()->ButtonOf(Button::Finish); };
+    driver.Key("Return");
+    boxAnswered();
+    keyboardOn("Finish", finish);
+    driver.Type(sorvtsw::kScriptFile, (scratch / "system.bdf").string());
+    driver.Key("Return");
+    boxAnswered();
+    keyboardOn("Finish, after Enter in the script field", finish);
+    driver.Type(sorvtsw::kScriptFile, (scratch / "system2.bdf").string());
+    driver.Press(Button::Finish);
+    boxAnswered();
+    keyboardOn("Finish, clicked", finish);
     driver.Key("Escape");
     UntilNoSheet();
     driver.RunUntilDone();
@@ -185,10 +200,13 @@ TEST_F(KeyboardTest, AfterAMessageBoxTheKeysReachTheWizardAgain)
     const std::string transcript = desktop.Recorder().Text();
     const size_t told = transcript.find("message");
     ASSERT_NE(told, std::string::npos) << transcript;
-    EXPECT_EQ(transcript.find("move the focus", told), std::string::npos)
-        << "the keyboard came back somewhere the person had not left it:\n"
-        << transcript;
-    EXPECT_EQ(desktop.Recorder().EntriesOf(TranscriptEntry::Kind::Message).size(), 2u) << transcript;
+    // The moves the person made: the clicks into the script field.
+    size_t moves = 0;
+    for (size_t at = transcript.find("move the focus", told); at != std::string::npos;
+         at = transcript.find("move the focus", at + 1))
+        ++moves;
+    EXPECT_EQ(moves, 2u) << "the keyboard came back somewhere the person had not left it:\n" << transcript;
+    EXPECT_EQ(desktop.Recorder().EntriesOf(TranscriptEntry::Kind::Message).size(), 3u) << transcript;
     EXPECT_FALSE(std::filesystem::exists(scratch / "system.bdf"));
 }
 
