@@ -3,7 +3,7 @@
 set -euo pipefail
 
 # The graphical console and its tests under Xvfb: libwxgtk3.2-dev, libxtst-dev,
-# xvfb, xauth, imagemagick (screenshots). The backup runner: libarchive-dev,
+# xvfb, xauth, openbox (a window manager on the tests' X server), imagemagick (screenshots). The backup runner: libarchive-dev,
 # libssl-dev. The tests' JSON parser: nlohmann-json3-dev. Benchmarks and packaging: sqlite3, dpkg-dev, fakeroot, lintian, file,
 # groff-base (the manual pages are checked). Instances on other hosts: openssh-client (the
 # console runs ssh).
@@ -13,7 +13,7 @@ set -euo pipefail
 # no use for it). Its own service is not started by the install: a test
 # machine gets no listening sshd from us.
 packages=(g++ cmake make binutils libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev tcl8.6-dev
-          libwxgtk3.2-dev libxtst-dev xvfb xauth imagemagick libarchive-dev libssl-dev nlohmann-json3-dev
+          libwxgtk3.2-dev libxtst-dev xvfb xauth openbox imagemagick libarchive-dev libssl-dev nlohmann-json3-dev
           sqlite3 dpkg-dev fakeroot lintian file groff-base openssh-client)
 if [ "${1:-}" = "--tests" ] && [ "$(id -u)" -eq 0 ]; then
   packages+=(openssh-server)

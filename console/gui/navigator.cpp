@@ -30,6 +30,7 @@
 #include "toolkit/userinput.h"
 #include "tov/tovutility.h"
 #include "wxdesk/wx_convert.h"
+#include "wxdesk/wx_wrap.h"
 
 namespace {
 
@@ -47,6 +48,45 @@ enum : int {
     kRestore,
 };
 
+// The redo log pages and the fields the keyboard starts in.
+enum : int {
+    kGroupPage = 12553,
+    kGroupNumber = 12528,
+    kMemberFileOfGroup = 12533,
+    kAddMemberToGroup = 12534,
+    kMemberPage = 12554,
+    kMemberFile = 12539,
+};
+
+// A command's hook on the pages its sheet shows, for as long as it runs.
+class PageHookWhile {
+public:
+    PageHookWhile(WxDesktop& desktop, WxDesktop::PageHook hook) : m_desktop(desktop)
+    {
+        m_desktop.SetPageHook(std::move(hook));
+    }
+    ~PageHookWhile() { m_desktop.SetPageHook(nullptr); }
+    PageHookWhile(const PageHookWhile&) = delete;
+    PageHookWhile& operator=(const PageHookWhile&) = delete;
+
+private:
+    WxDesktop& m_desktop;
+};
+
+// The page of dialogId starts with the keyboard in field (the desktop
+// selects its text), recorded as the person's move so that a recording
+// plays back alike.
+WxDesktop::PageHook StartIn(WxDesktop& desktop, unsigned dialogId, int field)
+{
+    return [&desktop, dialogId, field](CPropertySheet&, CPropertyPage& page) {
+        CWnd* control = page.GetDialogId() == dialogId ? page.GetDlgItem(field) : nullptr;
+        if (!control || !control->IsWindowEnabled() || CWnd::GetFocus() == control)
+            return;
+        desktop.Record(UserAction::FocusOn(field));
+        UserInput::Focus(*control);
+    };
+}
+
 } // namespace
 
 class NavigatorFrame::NodeData : public wxTreeItemData {
@@ -63,6 +103,8 @@ NavigatorFrame::NavigatorFrame(WxDesktop& desktop)
     : wxFrame(nullptr, wxID_ANY, "SORV console", wxDefaultPosition, wxSize(900, 640)), m_desktop(desktop)
 {
     m_desktop.SetOwner(this);
+    // Enter in the group page's file name adds the file, as its Add button does.
+    m_desktop.PressOnEnter(kGroupPage, kMemberFileOfGroup, kAddMemberToGroup);
     auto* split = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE);
     auto* top = new wxSplitterWindow(split, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE);
     m_tree = new wxTreeCtrl(top, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -639,7 +681,9 @@ KelFollowing NavigatorFrame::FollowCommits(KelObject& object)
     });
 }
 
-void NavigatorFrame::Properties()
+void NavigatorFrame::Properties() { OpenProperties(0); }
+
+void NavigatorFrame::OpenProperties(int startIn)
 {
     const std::vector<Node> nodes = Selection();
     if (nodes.size() != 1)
@@ -660,6 +704,7 @@ void NavigatorFrame::Properties()
                 return;
             KelSessPropertySheet sheet(CString("Redo log member " + node.key), nullptr, 0);
             const KelFollowing following = FollowCommits(member);
+            const PageHookWhile hook(m_desktop, startIn ? StartIn(m_desktop, kMemberPage, startIn) : nullptr);
             Started("member " + Quoted(node.key));
             sheet.DoProperties(&member);
         }
@@ -673,6 +718,7 @@ void NavigatorFrame::NewGroup()
         if (!Check(group.Init(DruString(), m_session.get(), KelObject::kelInitCreate)))
             return;
         KelSessPropertySheet sheet("New redo log group", nullptr, 0);
+        const PageHookWhile hook(m_desktop, StartIn(m_desktop, kGroupPage, kGroupNumber));
         Started("new group");
         sheet.DoProperties(&group);
     });
@@ -701,6 +747,7 @@ void NavigatorFrame::AddMember()
         }
         KelSessPropertySheet sheet(CString(group.empty() ? "New redo log member" : "New member of group " + group),
                                    nullptr, 0);
+        const PageHookWhile hook(m_desktop, StartIn(m_desktop, kMemberPage, kMemberFile));
         Started(group.empty() ? "new member" : "new member in group " + group);
         sheet.DoProperties(&member);
     });
@@ -711,7 +758,7 @@ void NavigatorFrame::Rename()
     // A member's new name is given on its own page, where the preview shows the statement.
     const std::vector<Node> nodes = Selection();
     if (nodes.size() == 1 && nodes.front().kind == NodeKind::Member)
-        Properties();
+        OpenProperties(kMemberFile);
 }
 
 void NavigatorFrame::Drop()
@@ -845,5 +892,6 @@ void NavigatorFrame::ShowAbout()
                                  "SORV console\n\nAdministers the redo log groups and their member files of an "
                                  "instance, and writes tablespace backup scripts with the backup wizard.",
                                  "About SORV console", wxOK | wxICON_INFORMATION);
+    WrapMessage(about);
     about.ShowModal();
 }

@@ -18,6 +18,7 @@
 #include "wxdesk/wx_desktop.h"
 
 class KelResult;
+class LogViewer;
 class wxFileHistory;
 class wxListBox;
 class wxTextCtrl;
@@ -50,6 +51,8 @@ public:
     // Asks for a written backup script and runs it with the job runner.
     void RunBackupScript();
     void RunBackupScriptFile(const std::string& script);
+    // Opens a run's log in a window of its own.
+    LogViewer* ShowLog(const std::string& path);
     // Puts back the states that a backup run which is gone left on the
     // selected tablespaces (end-backup), then shows the instance as it is.
     void EndBackup();
@@ -77,6 +80,9 @@ public:
 
 private:
     class NodeData;
+    // Opens the selected object's sheet; with the keyboard in the field
+    // startIn of the member page when it is not 0.
+    void OpenProperties(int startIn);
     void BuildMenus();
     void BuildToolBar();
     void Fill();

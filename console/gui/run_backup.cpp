@@ -9,6 +9,7 @@
 #include <wx/progdlg.h>
 #include <wx/utils.h>
 
+#include "console/gui/log_viewer.h"
 #include "console/gui/navigator.h"
 #include "jobs/backup_worker.h"
 #include "toolkit/filedialog.h"
@@ -101,7 +102,18 @@ void NavigatorFrame::RunBackupScriptFile(const std::string& script)
     ReopenSession();
     const BackupResult& result = progress.result;
     std::string text = result.text.empty() ? std::string("The backup run ended.") : result.text;
-    if (!result.log.empty())
-        text += "\n\nThe run's log: " + result.log;
-    Tell(text);
+    if (result.log.empty()) {
+        Tell(text);
+        return;
+    }
+    text += "\n\nThe run's log: " + result.log;
+    if (m_desktop.TellOffering(CString(text), "Show &log"))
+        ShowLog(result.log);
+}
+
+LogViewer* NavigatorFrame::ShowLog(const std::string& path)
+{
+    auto* viewer = new LogViewer(this, path);
+    viewer->Show();
+    return viewer;
 }

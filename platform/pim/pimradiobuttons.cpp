@@ -20,13 +20,16 @@ BOOL PimRadioButtons::InitParseText()
         start = bar + 1;
     }
     m_current = 0;
+    Changed(WindowObserver::Change::Items);
     return m_buttons.empty() ? FALSE : TRUE;
 }
 
 void PimRadioButtons::SetCurrentButton(int index)
 {
-    if (index >= 0 && index < GetButtonCount())
+    if (index >= 0 && index < GetButtonCount() && index != m_current) {
         m_current = index;
+        Changed(WindowObserver::Change::Checked);
+    }
 }
 
 bool PimRadioButtons::OnChooseButton(int index)
@@ -35,6 +38,7 @@ bool PimRadioButtons::OnChooseButton(int index)
         return false;
     if (index != m_current) {
         m_current = index;
+        Changed(WindowObserver::Change::Checked);
         NotifyParent(PIM_RBN_CHANGED);
     }
     return true;

@@ -7,6 +7,7 @@
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 // The generic box after the native one it derives from.
 #include <wx/generic/msgdlgg.h>
@@ -17,8 +18,20 @@
 #include "wxdesk/wx_convert.h"
 #include "wxdesk/wx_page.h"
 #include "wxdesk/wx_sheet.h"
+#include "wxdesk/wx_wrap.h"
 
 namespace {
+
+// A window of the console's own in its modal loop, such as one a command
+// opens above the frame; none while only the frame is up.
+wxDialog* ModalWindowOfTheConsoles()
+{
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal() && dialog->IsShown())
+            return dialog;
+    }
+    return nullptr;
+}
 
 // Clears a pointer to a dialog that is up once its modal run ends.
 template <class T> struct UpWhile {
@@ -49,6 +62,17 @@ SheetDialog* WxDesktop::DialogOf(const CPropertySheet& sheet) const
     return nullptr;
 }
 
+void WxDesktop::PressOnEnter(unsigned dialogId, int editId, int buttonId)
+{
+    m_enterPresses[{dialogId, editId}] = buttonId;
+}
+
+int WxDesktop::ButtonForEnter(unsigned dialogId, int editId) const
+{
+    const auto found = m_enterPresses.find({dialogId, editId});
+    return found == m_enterPresses.end() ? 0 : found->second;
+}
+
 void WxDesktop::Record(const UserAction& action)
 {
     Recorder().Action(action);
@@ -56,14 +80,27 @@ void WxDesktop::Record(const UserAction& action)
         m_recordHook(action);
 }
 
-void WxDesktop::WindowChanged(CWnd& window, Change)
+void WxDesktop::WindowChanged(CWnd& window, Change change)
 {
     for (const CWnd* w = &window; w; w = w->GetParent()) {
         for (SheetDialog* dialog : m_sheets) {
-            if (&dialog->Sheet() == w || dialog->Shows(w)) {
+            if (&dialog->Sheet() == w) {
                 dialog->SyncLater();
                 return;
             }
+            PagePanel* panel = dialog->PanelOf(w);
+            if (!panel)
+                continue;
+            if (change == Change::Surface) {
+                // A paint of the panel's own has its picture drawn at once;
+                // any other shows once the panel is drawn again.
+                if (!panel->IsPainting())
+                    panel->Refresh(false);
+                return;
+            }
+            panel->MarkChanged(window);
+            dialog->SyncLater();
+            return;
         }
     }
 }
@@ -90,25 +127,57 @@ void WxDesktop::Dispatch(const std::function<void()>& action)
         sheet->Sync();
 }
 
-int WxDesktop::MessageBox(const CString& text, unsigned style)
+int WxDesktop::MessageBox(const CString& text, unsigned style) { return ShowMessage(text, style, wxString()); }
+
+bool WxDesktop::TellOffering(const CString& text, const wxString& extra)
+{
+    return ShowMessage(text, MB_OK, extra) == kExtraChosen;
+}
+
+int WxDesktop::ShowMessage(const CString& text, unsigned style, const wxString& extra)
 {
     Recorder().Message(text, style);
     wxGenericMessageDialog dialog(FrontWindow(), ToWx(text), wxTheApp ? wxTheApp->GetAppDisplayName() : "",
-                                  MessageStyleToWx(style));
+                                  MessageStyleToWx(style) | (extra.empty() ? 0 : wxHELP));
+    if (!extra.empty())
+        dialog.SetHelpLabel(extra);
+    WrapMessage(dialog);
     // Escape gives the safe answer: without a Cancel button wx would take
     // the affirmative one, Yes to a question such as "Drop ...?".
     dialog.SetEscapeId(MessageBoxOffers(style, IDNO) ? wxID_NO : wxID_OK);
-    int answer = IDCANCEL;
+    int shown = wxID_CANCEL;
+    const wxWeakRef<wxWindow> before = wxWindow::FindFocus();
     {
         UpWhile<wxDialog> up(m_messageBox, static_cast<wxDialog*>(&dialog));
-        answer = AnswerFromWx(dialog.ShowModal());
+        shown = dialog.ShowModal();
     }
-    // A box ended without a button (closed, or by a watchdog) counts as its safe answer.
+    FocusBack(before);
+    int answer = AnswerFromWx(shown);
+    // A box ended without a button (closed, or by a watchdog) counts as its
+    // safe answer; so does the extra button, which also closes it.
     if (!MessageBoxOffers(style, answer))
         answer = MessageBoxOffers(style, IDNO) ? IDNO : IDOK;
     Recorder().Answered(answer);
     Record(UserAction::AnswerWith(answer));
-    return answer;
+    return shown == wxID_HELP && !extra.empty() ? kExtraChosen : answer;
+}
+
+void WxDesktop::FocusBack(wxWindow* before)
+{
+    // The window manager gives the window under the box the keyboard back,
+    // and GTK then its first control unless it is told which.
+    if (SheetDialog* sheet = FrontSheet()) {
+        sheet->PlaceFocus(before);
+    } else if (before && before->IsShownOnScreen() && before->IsEnabled()) {
+        // Also a window of the console's own above the frame (a modal one
+        // such as the restore window's): the keyboard goes back there.
+        before->SetFocus();
+    } else if (wxDialog* modal = ModalWindowOfTheConsoles()) {
+        // A modal window of the console's own (the restore window, say) stays in front.
+        modal->SetFocus();
+    } else if (m_owner) {
+        m_owner->SetFocus();
+    }
 }
 
 void WxDesktop::BeginWaitCursor()
@@ -150,7 +219,7 @@ int WxDesktop::RunModalSheet(CPropertySheet& sheet)
         return 0;
     dialog.Sync();
     if (sheet.IsOpen()) {
-        dialog.PlaceInitialFocus();
+        dialog.PlaceFocus();
         dialog.ShowModal();
     }
     return sheet.GetResult();

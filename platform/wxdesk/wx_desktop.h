@@ -25,6 +25,7 @@ class SheetDialog;
 class wxDialog;
 class wxFileDialog;
 class wxWindow;
+class wxString;
 
 class WxDesktop : public ToolkitDesktop, private WindowObserver {
 public:
@@ -35,6 +36,10 @@ public:
     void SetOwner(wxWindow* owner) { m_owner = owner; }
 
     int MessageBox(const CString& text, unsigned style) override;
+    // A message with one more button beside OK, labelled extra (such as
+    // "Show log"); true when the person closed it with that button. The
+    // transcript has it as the message it is, answered OK.
+    bool TellOffering(const CString& text, const wxString& extra);
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
     int RunModalSheet(CPropertySheet& sheet) override;
@@ -63,6 +68,13 @@ public:
     using PageHook = std::function<void(CPropertySheet&, CPropertyPage&)>;
     void SetPageHook(PageHook hook) { m_pageHook = std::move(hook); }
 
+    // Enter in the edit field editId of the pages of dialogId presses the
+    // page's button buttonId when it is enabled (the field's own action,
+    // such as adding the name typed), not the sheet's default button.
+    void PressOnEnter(unsigned dialogId, int editId, int buttonId);
+    // The button Enter in that field presses, or 0 for the default one.
+    int ButtonForEnter(unsigned dialogId, int editId) const;
+
     // What the person did, in the desktop's transcript beside what it showed.
     void Record(const UserAction& action);
     const std::vector<TranscriptEntry>& Transcript() const { return Recorder().Entries(); }
@@ -74,11 +86,16 @@ public:
     RecordHook GetRecordHook() const { return m_recordHook; }
 
 private:
+    static constexpr int kExtraChosen = -100;
+    int ShowMessage(const CString& text, unsigned style, const wxString& extra);
     SheetDialog* DialogOf(const CPropertySheet& sheet) const;
     // A model window changed outside a dispatched action: the sheet showing
     // it is mirrored again once the change is complete.
     void WindowChanged(CWnd& window, Change change) override;
     void Report(const std::string& what);
+    // After a message box: the keyboard back where it was before it (before
+    // may be null, or gone by now).
+    void FocusBack(wxWindow* before);
 
     wxWindow* m_owner;
     std::vector<SheetDialog*> m_sheets;
@@ -90,5 +107,6 @@ private:
     RecordHook m_recordHook;
     std::vector<std::string> m_failures;
     std::vector<const CPropertyPage*> m_pagesSeen;
+    std::map<std::pair<unsigned, int>, int> m_enterPresses;
     ScopedWindowObserver m_observing{*this};
 };

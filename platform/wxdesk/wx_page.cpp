@@ -81,7 +81,7 @@ PagePanel::PagePanel(wxWindow* parent, WxDesktop& desktop, CPropertyPage& page)
     SetFont(font);
     Build();
     wxPanel::Bind(wxEVT_PAINT, &PagePanel::OnPaint, this);
-    Sync();
+    SyncWhole();
 }
 
 CWnd& PagePanel::Model(const Mirror& mirror) const { return *m_page.GetChildren().at(mirror.index); }
@@ -105,9 +105,12 @@ void PagePanel::Build()
         case CWnd::Kind::GroupBox:
             mirror.widget = new wxStaticBox(this, wxID_ANY, label, at, size);
             break;
-        case CWnd::Kind::Edit:
-            mirror.widget = new wxTextCtrl(this, wxID_ANY, label, at, size, readOnly ? wxTE_READONLY : 0);
+        case CWnd::Kind::Edit: {
+            const bool enter = m_desktop.ButtonForEnter(m_page.GetDialogId(), model.GetDlgCtrlID()) != 0;
+            mirror.widget = new wxTextCtrl(this, wxID_ANY, label, at, size,
+                                           (readOnly ? wxTE_READONLY : 0) | (enter ? wxTE_PROCESS_ENTER : 0));
             break;
+        }
         case CWnd::Kind::PushButton:
             mirror.widget = new wxButton(this, wxID_ANY, label, at, size);
             break;
@@ -197,6 +200,21 @@ void PagePanel::Bind(const Mirror& mirror)
                 UserInput::ReplaceText(model(), text);
             });
         });
+        if (!widget->HasFlag(wxTE_PROCESS_ENTER))
+            break;
+        widget->Bind(wxEVT_TEXT_ENTER, [this, id](wxCommandEvent& event) {
+            const int pressed = m_desktop.ButtonForEnter(m_page.GetDialogId(), id());
+            CWnd* button = pressed ? m_page.GetDlgItem(pressed) : nullptr;
+            // A button that cannot be pressed leaves Enter to the sheet's default one.
+            if (!button || !button->IsWindowEnabled() || !button->IsWindowVisible()) {
+                event.Skip();
+                return;
+            }
+            Act([&] {
+                m_desktop.Record(UserAction::ClickOn(pressed));
+                UserInput::Click(*button);
+            });
+        });
         break;
     case CWnd::Kind::PushButton:
         widget->Bind(wxEVT_BUTTON, click);
@@ -256,11 +274,28 @@ void PagePanel::Bind(const Mirror& mirror)
 
 void PagePanel::Sync()
 {
+    if (m_changed.empty())
+        return;
     m_syncing = true;
-    for (const Mirror& mirror : m_mirrors)
-        SyncOne(mirror, Model(mirror));
+    std::vector<int> mirrored;
+    for (const Mirror& mirror : m_mirrors) {
+        CWnd& model = Model(mirror);
+        if (!m_changed.count(&model))
+            continue;
+        SyncOne(mirror, model);
+        mirrored.push_back(model.GetDlgCtrlID());
+    }
+    m_changed.clear();
     m_syncing = false;
-    Refresh(false);
+    if (!mirrored.empty())
+        m_lastMirrored = std::move(mirrored);
+}
+
+void PagePanel::SyncWhole()
+{
+    for (const Mirror& mirror : m_mirrors)
+        m_changed.insert(&Model(mirror));
+    Sync();
 }
 
 void PagePanel::SyncOne(const Mirror& mirror, CWnd& model)
@@ -338,12 +373,25 @@ wxWindow* PagePanel::WidgetOf(int id, int button) const
     return nullptr;
 }
 
+wxWindow* PagePanel::FocusTargetOf(const CWnd* model) const
+{
+    for (const Mirror& mirror : m_mirrors) {
+        if (&Model(mirror) != model)
+            continue;
+        wxWindow* target = mirror.buttons.empty() ? mirror.widget : mirror.buttons.front();
+        return target->IsEnabled() && target->IsShown() ? target : nullptr;
+    }
+    return nullptr;
+}
+
 void PagePanel::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
     // The page draws its picture on its surface, as on every desktop; the
     // panel shows the surface under its widgets.
+    m_painting = true;
     m_desktop.Guarded([this] { m_page.SendMessage(WM_PAINT); });
+    m_painting = false;
     const CWnd::Surface& surface = m_page.GetSurface();
     if (surface.width > 0 && surface.height > 0)
         dc.DrawBitmap(wxBitmap(ImageFromSurface(surface)), 0, 0);

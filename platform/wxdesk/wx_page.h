@@ -4,6 +4,7 @@
 // mirrored into the widgets after each change, and a person's input on a
 // widget becomes the same user action the headless desktop performs.
 
+#include <unordered_set>
 #include <vector>
 
 #include <wx/panel.h>
@@ -18,11 +19,26 @@ public:
     PagePanel(wxWindow* parent, WxDesktop& desktop, CPropertyPage& page);
 
     CPropertyPage& Page() const { return m_page; }
-    // Shows the model as it is now.
+    // The model changed window (a control of the page): the next Sync
+    // mirrors it. Only what changed is mirrored, so an idle page costs
+    // nothing and a page of long lists is not compared whole per action.
+    void MarkChanged(const CWnd& window) { m_changed.insert(&window); }
+    // Shows what changed in the model since the last Sync.
     void Sync();
+    // Shows the whole model as it is now.
+    void SyncWhole();
+    // Whether the panel is drawing the page's picture now (the page reports
+    // its surface as changed while it paints, which needs no repaint).
+    bool IsPainting() const { return m_painting; }
+    // The control ids the last Sync that mirrored anything mirrored, in
+    // template order (for tests).
+    const std::vector<int>& LastMirrored() const { return m_lastMirrored; }
     // The widget of the page's control id (null when there is none); for
     // a radio group control, the widget of its button index.
     wxWindow* WidgetOf(int id, int button = -1) const;
+    // The widget that takes the keyboard for model, a control of this page
+    // (null when model is not one, or its widget cannot take it now).
+    wxWindow* FocusTargetOf(const CWnd* model) const;
 
     // The page fonts: the templates are laid out in pixels for this size.
     static constexpr int kPointSize = 8;
@@ -45,5 +61,8 @@ private:
     WxDesktop& m_desktop;
     CPropertyPage& m_page;
     std::vector<Mirror> m_mirrors;
+    std::unordered_set<const CWnd*> m_changed;
+    std::vector<int> m_lastMirrored;
     bool m_syncing = false;
+    bool m_painting = false;
 };

@@ -8,6 +8,7 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 #include "toolkit/headless_desktop.h"
 #include "toolkit/modulelist.h"
@@ -137,12 +138,26 @@ void SheetDialog::ShowPage(CPropertyPage& page)
     Sync();
 }
 
-void SheetDialog::PlaceInitialFocus()
+void SheetDialog::PlaceFocus(wxWindow* before)
 {
-    CPropertyPage* page = m_sheet.GetActivePage();
-    for (const CWnd* focus = CWnd::GetFocus(); focus; focus = focus->GetParent()) {
-        if (focus == page)
-            return;
+    PagePanel* panel = ActivePanel();
+    wxWindow* modelFocus = panel ? panel->FocusTargetOf(CWnd::GetFocus()) : nullptr;
+    // Where it was: a widget of the sheet's own, or the page's control that
+    // has the model's focus (another control of a page is not where the
+    // person left it, but where GTK put it).
+    bool back = before && before != this && wxGetTopLevelParent(before) == this && before->IsShownOnScreen() &&
+                before->IsEnabled();
+    for (wxWindow* w = before; back && before != modelFocus && w && w != this; w = w->GetParent())
+        back = !dynamic_cast<PagePanel*>(w);
+    if (back) {
+        before->SetFocus();
+        return;
+    }
+    if (modelFocus) {
+        modelFocus->SetFocus();
+        if (auto* edit = dynamic_cast<wxTextCtrl*>(modelFocus))
+            edit->SelectAll();
+        return;
     }
     for (const Button button : {Button::Next, Button::Finish, Button::OK, Button::Cancel}) {
         if (wxButton* widget = ButtonOf(button); widget && widget->IsEnabled() && widget->IsShown()) {
@@ -202,13 +217,13 @@ void SheetDialog::SyncLater()
     });
 }
 
-bool SheetDialog::Shows(const CWnd* window) const
+PagePanel* SheetDialog::PanelOf(const CWnd* page) const
 {
-    for (const auto& [page, panel] : m_panels) {
-        if (page == window)
-            return true;
+    for (const auto& [shown, panel] : m_panels) {
+        if (shown == page)
+            return panel;
     }
-    return false;
+    return nullptr;
 }
 
 void SheetDialog::Sync()
@@ -219,6 +234,9 @@ void SheetDialog::Sync()
         return;
     }
     m_syncing = true;
+    // The keyboard's widget, should this sync hide or disable it (a page
+    // that gives way to the next, Next that gives way to Finish).
+    const wxWeakRef<wxWindow> had = wxWindow::FindFocus();
     CPropertyPage* active = m_sheet.GetActivePage();
     for (const auto& [page, panel] : m_panels) {
         if (page == active)
@@ -230,14 +248,17 @@ void SheetDialog::Sync()
         m_tabs->ChangeSelection(static_cast<size_t>(m_sheet.GetActiveIndex()));
     for (const auto& [which, button] : m_buttons)
         button->Enable(m_sheet.IsButtonEnabled(which));
-    if (m_wizardArea) {
+    if (m_wizardArea && m_sheet.GetWizardButtons() != m_offered) {
         // Finish stands where Next was once the page offers it.
-        const DWORD offered = m_sheet.GetWizardButtons();
+        const DWORD offered = m_offered = m_sheet.GetWizardButtons();
         const bool finish = (offered & PSWIZB_FINISH) != 0;
         m_buttons[Button::Next]->Show(!finish || (offered & PSWIZB_NEXT));
         m_buttons[Button::Finish]->Show(finish);
         m_buttons[finish ? Button::Finish : Button::Next]->SetDefault();
         Layout();
     }
+    if (had && wxGetTopLevelParent(had) == this && (!had->IsShownOnScreen() || !had->IsEnabled()) &&
+        !m_desktop.IsDialogUp())
+        PlaceFocus();
     m_syncing = false;
 }

@@ -29,13 +29,17 @@ public:
     void Sync();
     // The same, once the event loop is back (a change reported mid-way).
     void SyncLater();
-    // Whether window is one of the pages this dialog shows.
-    bool Shows(const CWnd* window) const;
+    // The panel showing page, once it has been shown (null before).
+    PagePanel* PanelOf(const CWnd* page) const;
 
-    // Gives the keyboard to the default button unless the model's focus is
-    // on a control of the page in front: GTK would otherwise hand the first
-    // control the focus on its own when the window maps, as if the person had.
-    void PlaceInitialFocus();
+    // Gives the keyboard back to before when it was the sheet's own widget
+    // (a button, the preview) or the control the model's focus is on; else
+    // to the control the model's focus is on when that is on the page in
+    // front (its text selected, as a dialog's keyboard focus arrives in an
+    // edit field); else to the default button. GTK would otherwise hand a
+    // window the focus on its own as it maps or comes back to the front,
+    // to its first control, as if the person had moved it there.
+    void PlaceFocus(wxWindow* before = nullptr);
 
     PagePanel* ActivePanel() const;
     wxButton* ButtonOf(CPropertySheet::Button button) const;
@@ -59,4 +63,5 @@ private:
     std::map<CPropertySheet::Button, wxButton*> m_buttons;
     bool m_syncing = false;
     bool m_syncPending = false;
+    DWORD m_offered = ~DWORD(0); // the wizard buttons the row shows now
 };

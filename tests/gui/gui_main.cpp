@@ -38,6 +38,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "error: wx could not start: is there an X display (run under xvfb-run -a)?\n");
         return 1;
     }
+    // The boxes' titles, as the console's own windows have them.
+    wxTheApp->SetAppDisplayName("SORV console");
     wxSetAssertHandler(FailOnAssert);
     delete wxLog::SetActiveTarget(new wxLogStderr);
     wxInitAllImageHandlers();

@@ -14,9 +14,11 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
 #include "console/console.h"
+#include "console/gui/log_viewer.h"
 #include "console/gui/navigator.h"
 #include "console/scenario/headlessdriver.h"
 #include "console/scenario/scenariorunner.h"
@@ -248,6 +250,53 @@ TEST_F(NavigatorTest, RunBackupScriptOnADictionaryFailingOnceOpenTellsTheRefusal
     EXPECT_NE(told.find("refused: "), std::string::npos) << told;
     EXPECT_NE(told.find("no such table: datafile"), std::string::npos) << told;
     EXPECT_NE(told.find("The run's log: "), std::string::npos) << told;
+}
+
+// A run's result offers its log, which opens in a window of its own with
+// the lines the runner wrote.
+TEST_F(NavigatorTest, ShowLogOpensTheRunsLogInAWindowOfItsOwn)
+{
+    TempDir scratch;
+    const std::string script = (scratch / "users.bdf").string();
+    {
+        std::istringstream in;
+        std::ostringstream out;
+        Console console(in, out, out, false);
+        ASSERT_EQ(console.Run({"--instance", demo.instance()->Folder(), "backup", "--mode", "up-online", "--tablespace",
+                               "USERS", "--directory", (scratch / "gone").string(), "--script", script}),
+                  0)
+            << out.str();
+    }
+    driver.Until("see the navigator", [this] { return frame->IsShownOnScreen(); });
+    // The destination is not there: the run is refused, and says so in its log.
+    driver.Then("run the backup script", nullptr, [this, script] { frame->RunBackupScriptFile(script); });
+    driver.ClickInBox(wxID_HELP);
+    LogViewer* viewer = nullptr;
+    driver.Until("see the log's window", [&] {
+        for (wxWindow* window : wxTopLevelWindows) {
+            if (auto* shown = dynamic_cast<LogViewer*>(window); shown && shown->IsShownOnScreen())
+                viewer = shown;
+        }
+        return viewer != nullptr;
+    });
+    driver.Then("read the log's window", nullptr, [&] {
+        const std::string told = desktop.Recorder().EntriesOf(TranscriptEntry::Kind::Message).back().text.str();
+        EXPECT_NE(told.find("The run's log: " + viewer->Path()), std::string::npos) << told;
+        EXPECT_EQ(FromWx(viewer->Lines()->GetValue()).str(), ReadFileBytes(viewer->Path()));
+        EXPECT_NE(FromWx(viewer->Lines()->GetValue()).str().find((scratch / "gone").string()), std::string::npos);
+        EXPECT_FALSE(viewer->Lines()->IsEditable());
+    });
+    driver.Then("close the log's window", nullptr, [&] { viewer->Close(); });
+    // Closing it destroys it.
+    driver.Until("see the log's window closed", [&] {
+        for (wxWindow* window : wxTopLevelWindows) {
+            if (dynamic_cast<LogViewer*>(window) && window->IsShown())
+                return false;
+        }
+        return true;
+    });
+    driver.RunUntilDone();
+    wxTheApp->ProcessIdle();
 }
 
 TEST_F(NavigatorTest, AnInstanceLostDuringARunLeavesTheCommandsHarmless)

@@ -1,17 +1,23 @@
 // The pictures of the README: the navigator, each sheet and each wizard
-// page, taken from the X server. SORV_SCREENS_DIR keeps them (scripts/
-// screens.sh); each must show something, and a wizard page its picture.
+// page, a refused run's result and its log, taken from the X server.
+// SORV_SCREENS_DIR keeps them (scripts/screens.sh, which also names the
+// instance's folder in SORV_SCREENS_INSTANCE, one a person would have);
+// each must show something, and a wizard page its picture.
 
 #include <cstdlib>
 #include <map>
+#include <sstream>
 
 #include "backup/sorvtswids.h"
+#include "console/console.h"
+#include "console/gui/log_viewer.h"
 #include "console/gui/navigator.h"
 #include "gui/gui_fixture.h"
 #include "support/tempdir.h"
 #include "wxdesk/wx_page.h"
 
 #include <wx/app.h>
+#include <wx/dialog.h>
 
 namespace {
 
@@ -24,11 +30,31 @@ TEST_F(GuiTest, ScreenshotsShowEveryWindowWithItsPictures)
     const char* keep = std::getenv("SORV_SCREENS_DIR");
     const std::filesystem::path folder = keep && *keep ? std::filesystem::path(keep) : scratch.path();
     std::filesystem::create_directories(folder);
+    const char* where = std::getenv("SORV_SCREENS_INSTANCE");
+    std::string instance = demo.instance()->Folder();
+    if (where && *where) {
+        instance = where;
+        LumInstance::CreateDemo(instance, "DEMO");
+    }
+    // A script whose destination is not there: its run is refused.
+    const std::filesystem::path scripts = std::filesystem::path(instance).parent_path() / "scripts";
+    std::filesystem::create_directories(scripts);
+    const std::string script = (scripts / "users.bdf").string();
+    {
+        std::istringstream in;
+        std::ostringstream out;
+        Console console(in, out, out, false);
+        ASSERT_EQ(console.Run({"--instance", instance, "backup", "--mode", "up-online", "--tablespace", "USERS",
+                               "--directory", (std::filesystem::path(instance).parent_path() / "backup").string(),
+                               "--script", script}),
+                  0)
+            << out.str();
+    }
     auto* frame = new NavigatorFrame(desktop);
     frame->SetPosition(wxPoint(0, 0));
     frame->SetSize(900, 640);
     frame->Show();
-    frame->OpenInstance(demo.instance()->Folder());
+    frame->OpenInstance(instance);
 
     std::map<std::string, PagePanel*> pictures; // wizard pages: where the picture stood
     auto shot = [&](const std::string& name, unsigned wizardPage = 0) {
@@ -56,7 +82,7 @@ TEST_F(GuiTest, ScreenshotsShowEveryWindowWithItsPictures)
     choose(Kind::Group, "1");
     driver.Then("open group 1 and the tablespaces", nullptr, [&] {
         frame->Tree()->Expand(frame->Tree()->GetFocusedItem());
-        frame->Select(Kind::Datafile, demo.instance()->Tablespaces().front().datafiles.front());
+        frame->Select(Kind::Datafile, frame->Session()->Instance().Tablespaces().front().datafiles.front());
         frame->Select(Kind::Group, "1");
     });
     shot("navigator");
@@ -64,7 +90,7 @@ TEST_F(GuiTest, ScreenshotsShowEveryWindowWithItsPictures)
     driver.OnPage(12553);
     shot("group-sheet");
     driver.Press(Button::Cancel);
-    choose(Kind::Member, demo.instance()->LogGroups().front().members.front());
+    choose(Kind::Member, frame->Session()->Instance().LogGroups().front().members.front());
     driver.Key("Return");
     driver.OnPage(12554);
     shot("member-sheet");
@@ -89,6 +115,24 @@ TEST_F(GuiTest, ScreenshotsShowEveryWindowWithItsPictures)
     driver.OnPage(12558);
     shot("wizard-4-script", 12558);
     driver.Press(Button::Cancel);
+    driver.Until("see the wizard closed", [&] { return !desktop.FrontSheet(); });
+    driver.Then("run the script", nullptr, [&] { frame->RunBackupScriptFile(script); });
+    driver.Until("see the run's result", [&] {
+        wxDialog* box = desktop.OpenMessageBox();
+        return box && box->IsShownOnScreen();
+    });
+    shot("run-result");
+    driver.ClickInBox(wxID_HELP);
+    LogViewer* viewer = nullptr;
+    driver.Until("see the log", [&] {
+        for (wxWindow* window : wxTopLevelWindows) {
+            if (auto* shown = dynamic_cast<LogViewer*>(window); shown && shown->IsShownOnScreen())
+                viewer = shown;
+        }
+        return viewer != nullptr;
+    });
+    shot("run-log");
+    driver.Then("close the log", nullptr, [&] { viewer->Close(); });
     driver.RunUntilDone();
 
     frame->Destroy();

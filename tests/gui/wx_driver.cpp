@@ -43,9 +43,23 @@ void WxDriver::Start()
     m_ticker.Start();
 }
 
+namespace {
+
+// A modal window of the console's own that is no sheet or box of the desktop's.
+wxDialog* OwnModalWindow()
+{
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal())
+            return dialog;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void WxDriver::Tick()
 {
-    const bool anythingUp = m_desktop.FrontSheet() || m_desktop.IsDialogUp();
+    const bool anythingUp = m_desktop.FrontSheet() || m_desktop.IsDialogUp() || OwnModalWindow();
     if (Done() && (m_failure.empty() || !anythingUp)) {
         m_ticker.Stop();
         return;
@@ -99,6 +113,11 @@ void WxDriver::Rescue()
             box->EndModal(wxID_CANCEL);
     } else if (SheetDialog* sheet = m_desktop.FrontSheet(); sheet && sheet->IsModal()) {
         sheet->EndModal(IDCANCEL);
+    } else {
+        // A modal window of the console's own (the restore window, say): a
+        // failed step must end the test, never leave it waiting there.
+        if (wxDialog* dialog = OwnModalWindow())
+            dialog->EndModal(wxID_CANCEL);
     }
 }
 
@@ -227,6 +246,12 @@ void WxDriver::Key(const std::string& keys)
     Then("let the keys arrive", nullptr, [] { Settle(120); });
 }
 
+void WxDriver::TypeKeys(const std::string& text)
+{
+    Then("type \"" + text + "\"", nullptr, [this, text] { TypeText(text); });
+    Then("let the keys arrive", nullptr, [] { Settle(120); });
+}
+
 void WxDriver::PressKeys(const std::string& keys)
 {
     std::vector<KeyCode> held;
@@ -303,11 +328,12 @@ void WxDriver::Press(CPropertySheet::Button button)
     Then("let the press arrive", nullptr, [] { Settle(150); });
 }
 
-void WxDriver::Answer(int answer)
+void WxDriver::Answer(int answer) { ClickInBox(answer == IDYES ? wxID_YES : answer == IDNO ? wxID_NO : wxID_OK); }
+
+void WxDriver::ClickInBox(int id)
 {
-    const int id = answer == IDYES ? wxID_YES : answer == IDNO ? wxID_NO : wxID_OK;
     Then(
-        "answer " + std::to_string(answer),
+        "click button " + std::to_string(id) + " of the message box",
         [this, id] {
             wxDialog* box = m_desktop.OpenMessageBox();
             wxWindow* button = box ? box->FindWindow(id) : nullptr;

@@ -47,12 +47,16 @@ public:
     // Clicks the window find gives, once it is on screen and enabled (a
     // window of the console's own, not a sheet's).
     void ClickOn(std::string what, std::function<wxWindow*()> find);
+    // Clicks the message box's button of that wx id (wxID_HELP: its extra one).
+    void ClickInBox(int wxId);
     // Types a path into the file dialog and confirms it.
     void PickFile(const std::string& path);
     // Moves the pointer over the front sheet, so that its keys reach it.
     void PointAtSheet();
     // Sends keys to the window with the focus: "Delete", "F5", "ctrl+a".
     void Key(const std::string& keys);
+    // Types text, a key at a time, into whatever has the keyboard.
+    void TypeKeys(const std::string& text);
     // Waits for the screen to settle, then saves it as a PNG.
     void Capture(const std::string& path);
 
