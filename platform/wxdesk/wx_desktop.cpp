@@ -27,6 +27,8 @@ template <class T> struct UpWhile {
     ~UpWhile() { slot = nullptr; }
 };
 
+[[noreturn]] void ThrowAbandoned() { throw DesktopError("The window was closed without an answer."); }
+
 } // namespace
 
 WxDesktop::WxDesktop(wxWindow* owner) : m_owner(owner) {}
@@ -79,8 +81,22 @@ void WxDesktop::Guarded(const std::function<void()>& action)
     try {
         action();
     } catch (...) {
-        Report(CurrentFailureText());
+        // An abandoned window's unwinding is no failure of its own: the run has said why it stopped.
+        if (!m_abandoned)
+            Report(CurrentFailureText());
     }
+}
+
+bool WxDesktop::Abandon()
+{
+    m_abandoned = true;
+    wxDialog* innermost = m_fileDialog ? m_fileDialog : m_messageBox ? m_messageBox : FrontSheet();
+    if (!innermost)
+        return false;
+    // A dialog whose end was asked for is no longer modal; a second EndModal is a fault of wx.
+    if (innermost->IsModal())
+        innermost->EndModal(wxID_CANCEL);
+    return true;
 }
 
 void WxDesktop::Dispatch(const std::function<void()>& action)
@@ -92,6 +108,8 @@ void WxDesktop::Dispatch(const std::function<void()>& action)
 
 int WxDesktop::MessageBox(const CString& text, unsigned style)
 {
+    if (m_abandoned)
+        ThrowAbandoned();
     Recorder().Message(text, style);
     wxGenericMessageDialog dialog(FrontWindow(), ToWx(text), wxTheApp ? wxTheApp->GetAppDisplayName() : "",
                                   MessageStyleToWx(style));
@@ -103,6 +121,8 @@ int WxDesktop::MessageBox(const CString& text, unsigned style)
         UpWhile<wxDialog> up(m_messageBox, static_cast<wxDialog*>(&dialog));
         answer = AnswerFromWx(dialog.ShowModal());
     }
+    if (m_abandoned)
+        ThrowAbandoned();
     // A box ended without a button (closed, or by a watchdog) counts as its safe answer.
     if (!MessageBoxOffers(style, answer))
         answer = MessageBoxOffers(style, IDNO) ? IDNO : IDOK;
@@ -126,6 +146,8 @@ void WxDesktop::EndWaitCursor()
 
 int WxDesktop::RunModalSheet(CPropertySheet& sheet)
 {
+    if (m_abandoned)
+        ThrowAbandoned();
     SheetDialog dialog(FrontWindow(), *this, sheet);
     m_sheets.push_back(&dialog);
     struct Closer {
@@ -146,6 +168,8 @@ int WxDesktop::RunModalSheet(CPropertySheet& sheet)
         dialog.SetPreview({});
     bool opened = false;
     Guarded([&] { opened = sheet.Open(); });
+    if (m_abandoned)
+        ThrowAbandoned();
     if (!opened)
         return 0;
     dialog.Sync();
@@ -153,11 +177,15 @@ int WxDesktop::RunModalSheet(CPropertySheet& sheet)
         dialog.PlaceInitialFocus();
         dialog.ShowModal();
     }
+    if (m_abandoned)
+        ThrowAbandoned();
     return sheet.GetResult();
 }
 
 int WxDesktop::RunFileDialog(CFileDialog& dialog)
 {
+    if (m_abandoned)
+        ThrowAbandoned();
     Recorder().FileDialog(dialog);
     // A pattern is not a file name: the dialog starts with an empty name.
     const CString initial = dialog.GetInitialFileName();
@@ -171,6 +199,8 @@ int WxDesktop::RunFileDialog(CFileDialog& dialog)
             UpWhile<wxFileDialog> up(m_fileDialog, &files);
             result = files.ShowModal();
         }
+        if (m_abandoned)
+            ThrowAbandoned();
         if (result != wxID_OK) {
             Record(UserAction::CancelFileDialog());
             Recorder().FileCancelled();
