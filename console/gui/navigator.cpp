@@ -19,6 +19,7 @@
 
 #include "backup/sorvtablespace.h"
 #include "backup/sorvtswids.h"
+#include "console/scenario/treedrop.h"
 #include "jobs/end_backup.h"
 #include "kel/kelpropertysheet.h"
 #include "redolog/sorvrg.h"
@@ -574,10 +575,7 @@ bool NavigatorFrame::Check(const KelResult& result)
 {
     if (!result.Failed() || result.GetCause() == KelResult::kelCauseNotConfirmed)
         return !result.Failed();
-    std::string text = result.GetText().str();
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    Tell(text.empty() ? std::string("The action failed.") : text);
+    Tell(ShownFailureText(result));
     return false;
 }
 
@@ -713,36 +711,25 @@ void NavigatorFrame::Drop()
         return;
     const Node node = nodes.front();
     Run([&] {
-        // A scenario has no start for a drop: the recording gets the console's
-        // command with the answer given, in place of the question's actions.
-        WxDesktop::RecordHook recordAnswers = m_desktop.GetRecordHook();
-        m_desktop.SetRecordHook(nullptr);
-        struct Restore {
-            WxDesktop& desktop;
-            WxDesktop::RecordHook& hook;
-            ~Restore() { desktop.SetRecordHook(std::move(hook)); }
-        } restore{m_desktop, recordAnswers};
-        KelResult result;
-        std::string command;
+        // Recorded as a scenario's drop, its question's answer after it as the person gave it.
+        const auto dropping = [this](const std::string& shown, const std::string& written) {
+            m_desktop.Recorder().Note(CString("drop: " + shown));
+            if (m_recording)
+                m_recording("drop " + written);
+        };
         if (node.kind == NodeKind::Group) {
             SorvRedoLogGroup group;
             if (!Check(group.Init(DruString(node.key), m_session.get(), 0)))
                 return;
-            result = group.Drop();
-            command = "drop-group --group " + node.key;
+            dropping("group " + node.key, "group " + node.key);
+            DropAsTheTreeDoes(group);
         } else if (node.kind == NodeKind::Member) {
             SorvRedoLogMember member;
             if (!Check(member.Init(DruString(node.key), m_session.get(), 0)))
                 return;
-            result = member.Drop();
-            command = "drop-member --file " + Quoted(node.key);
-        } else {
-            return;
+            dropping("member " + node.key, "member " + Quoted(node.key));
+            DropAsTheTreeDoes(member);
         }
-        const bool declined = result.GetCause() == KelResult::kelCauseNotConfirmed;
-        if (m_recording && (result.Succeeded() || declined))
-            m_recording("command " + command + (declined ? " --no" : " --yes"));
-        Check(result);
     });
 }
 

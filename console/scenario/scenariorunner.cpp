@@ -9,6 +9,7 @@
 #include "console/scenario/scenariochecks.h"
 #include "console/scenario/scenariocommands.h"
 #include "console/scenario/scenariocontrols.h"
+#include "console/scenario/treedrop.h"
 #include "kel/kelpropertysheet.h"
 #include "redolog/sorvrg.h"
 #include "redolog/sorvrm.h"
@@ -59,6 +60,10 @@ std::string StartText(const ScenarioStart& start)
             text += " " + name;
         return text;
     }
+    case ScenarioStart::Kind::DropGroup:
+        return "group " + start.name;
+    case ScenarioStart::Kind::DropMember:
+        return "member " + start.name;
     }
     return "?";
 }
@@ -121,6 +126,16 @@ int RunObjectPages(KelSessObject& object, const ScenarioStart& start, CoMazSes& 
     KelSessPropertySheet sheet(CString(std::string(1, static_cast<char>(std::toupper(caption[0]))) + caption.substr(1)),
                                nullptr, 0);
     return sheet.DoProperties(&object);
+}
+
+// Drops the group or member as the console's tree does; 1 when it was dropped.
+int DropObject(KelSessObject& object, const ScenarioStart& start, CoMazSes& session, const std::string& what)
+{
+    const KelResult initialized = object.Init(DruString(start.name), &session, 0);
+    if (initialized.Failed())
+        throw std::runtime_error("The " + what + " " + start.name +
+                                 " cannot be opened: " + initialized.GetText().str());
+    return DropAsTheTreeDoes(object) ? 1 : 0;
 }
 
 } // namespace
@@ -202,7 +217,7 @@ int ScenarioRunner::Run(std::ostream& err)
 void ScenarioRunner::Start(const ScenarioStep& step)
 {
     const ScenarioStart& start = step.start;
-    m_driver.Desktop().Recorder().Note("start: " + StartText(start));
+    m_driver.Desktop().Recorder().Note((start.IsDrop() ? "drop: " : "start: ") + StartText(start));
     m_actionLine = step.line;
     m_result.reset();
     int result = 0;
@@ -234,6 +249,16 @@ void ScenarioRunner::Start(const ScenarioStep& step)
             for (const std::string& name : start.names)
                 tablespace.GetTsBackupList()->AddTail(DruString(name));
             result = tablespace.Backup();
+            break;
+        }
+        case ScenarioStart::Kind::DropGroup: {
+            SorvRedoLogGroup group;
+            result = DropObject(group, start, m_session, "redo log group");
+            break;
+        }
+        case ScenarioStart::Kind::DropMember: {
+            SorvRedoLogMember member;
+            result = DropObject(member, start, m_session, "redo log member");
             break;
         }
         }
@@ -330,8 +355,11 @@ void ScenarioRunner::Command(const ScenarioStep& step)
         transcript.Note("  " + line);
     m_actionLine = step.line;
     FailOnRefusedWrite();
-    if (status != 0)
+    if (status != step.commandStatus && step.commandStatus == 0)
         Fail(step.line, "the command failed (status " + std::to_string(status) + ")");
+    if (status != step.commandStatus)
+        Fail(step.line, "the command ended with status " + std::to_string(status) + ", not the " +
+                            std::to_string(step.commandStatus) + " the line expects");
 }
 
 std::string ScenarioRunner::Transcript() const

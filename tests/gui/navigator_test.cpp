@@ -135,7 +135,7 @@ std::vector<std::string> DesktopLines(const std::string& transcript)
     std::vector<std::string> lines;
     std::istringstream in(transcript);
     for (std::string line; std::getline(in, line);) {
-        for (const char* kind : {"start:", "action:", "preview:", "page ", "message", "wizard buttons:"}) {
+        for (const char* kind : {"start:", "drop:", "action:", "preview:", "page ", "message", "wizard buttons:"}) {
             if (line.rfind(kind, 0) == 0)
                 lines.push_back(line);
         }
@@ -173,6 +173,39 @@ TEST_F(NavigatorTest, ARecordedSessionPlaysBackToTheSameTranscript)
     EXPECT_EQ(DesktopLines(runner.Transcript()), DesktopLines(desktop.Recorder().Text())) << recorded;
     // The focus GTK gives a window as it maps is not the person's.
     EXPECT_EQ(recorded.find("move the focus to 12512"), std::string::npos) << recorded;
+}
+
+TEST_F(NavigatorTest, ARecordedDropAnsweredNoPlaysBackAndTheRunGoesOn)
+{
+    std::string recorded;
+    frame->SetRecording([&](const std::string& line) { recorded += line + "\n"; });
+    desktop.SetRecordHook([&](const UserAction& action) { recorded += action.Describe() + "\n"; });
+    Choose(Kind::Group, "3");
+    driver.Key("Delete");
+    driver.Answer(IDNO);
+    Choose(Kind::Member, "redo02b.log");
+    driver.Key("Delete");
+    driver.Answer(IDYES);
+    // The last member of its group: the instance refuses, and the console says why.
+    Choose(Kind::Member, "redo02a.log");
+    driver.Key("Delete");
+    driver.Answer(IDYES);
+    driver.Answer(IDOK);
+    driver.RunUntilDone();
+    ASSERT_EQ(driver.Failure(), "");
+    EXPECT_EQ(recorded, "drop group 3\nanswer no\ndrop member \"redo02b.log\"\nanswer yes\n"
+                        "drop member \"redo02a.log\"\nanswer yes\nanswer ok\n");
+
+    DemoInstance fresh;
+    const Scenario scenario = ParseScenario(recorded, "recorded.scn", {});
+    RecordingSession played(fresh.repository(), fresh.instance());
+    HeadlessScenarioDriver headless;
+    ScenarioRunner runner(scenario, headless, played, {});
+    std::ostringstream errors;
+    ASSERT_EQ(runner.Run(errors), 0) << errors.str() << "\n" << recorded;
+    EXPECT_EQ(DesktopLines(runner.Transcript()), DesktopLines(desktop.Recorder().Text())) << recorded;
+    EXPECT_EQ(fresh.instance()->LogGroups().size(), 3u);
+    EXPECT_EQ(fresh.instance()->LogGroups()[1].members, std::vector<std::string>{"redo02a.log"});
 }
 
 TEST_F(NavigatorTest, RunBackupScriptCopiesTheFilesAndSaysSo)
