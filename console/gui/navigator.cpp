@@ -19,6 +19,7 @@
 
 #include "backup/sorvtablespace.h"
 #include "backup/sorvtswids.h"
+#include "console/backup_choices_file.h"
 #include "console/scenario/treedrop.h"
 #include "jobs/end_backup.h"
 #include "kel/kelpropertysheet.h"
@@ -750,10 +751,11 @@ void NavigatorFrame::BackUp()
             names.push_back(name);
     }
     Run([&] {
-        SorvTablespace tablespace;
+        SorvTablespace& tablespace = BackupTablespace();
         if (!Check(tablespace.Init(DruString(names.empty() ? std::string() : names.front()), m_session.get(), 0)))
             return;
         // The host keeps the tree's choice, as the console does.
+        tablespace.GetTsBackupList()->RemoveAll();
         for (const std::string& name : names)
             tablespace.GetTsBackupList()->AddTail(DruString(name));
         std::string start = "backup";
@@ -784,8 +786,22 @@ void NavigatorFrame::BackUp()
             WxDesktop& desktop;
             ~Unhook() { desktop.SetPageHook(nullptr); }
         } unhook{m_desktop};
-        tablespace.Backup();
+        if (tablespace.Backup())
+            BackupChoicesFile::Save(m_session->Instance(), tablespace.GetChoices());
     });
+}
+
+SorvTablespace& NavigatorFrame::BackupTablespace()
+{
+    std::unique_ptr<SorvTablespace>& kept = m_backupTablespaces[m_folder];
+    if (!kept) {
+        kept = std::make_unique<SorvTablespace>();
+        if (!m_recording) {
+            if (const std::optional<SorvBackupChoices> choices = BackupChoicesFile::Load(m_session->Instance()))
+                kept->TakeChoices(*choices);
+        }
+    }
+    return *kept;
 }
 
 void NavigatorFrame::EndBackup()

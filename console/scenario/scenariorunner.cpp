@@ -162,6 +162,13 @@ ScenarioRunner::ScenarioRunner(const Scenario& scenario, ScenarioDriver& driver,
     }
 }
 
+SorvTablespace& ScenarioRunner::BackupTablespace()
+{
+    if (!m_tablespace)
+        m_tablespace = std::make_unique<SorvTablespace>();
+    return *m_tablespace;
+}
+
 ScenarioRunner::~ScenarioRunner()
 {
     if (!m_options.writesInside.empty())
@@ -240,12 +247,13 @@ void ScenarioRunner::Start(const ScenarioStep& step)
             break;
         }
         case ScenarioStart::Kind::Backup: {
-            SorvTablespace tablespace;
+            SorvTablespace& tablespace = BackupTablespace();
             const KelResult initialized = tablespace.Init(DruString(start.name), &m_session, 0);
             if (initialized.Failed())
                 throw std::runtime_error("The tablespace " + start.name +
                                          " cannot be opened: " + initialized.GetText().str());
             // The tablespaces chosen in the console's tree, as the host keeps them.
+            tablespace.GetTsBackupList()->RemoveAll();
             for (const std::string& name : start.names)
                 tablespace.GetTsBackupList()->AddTail(DruString(name));
             result = tablespace.Backup();

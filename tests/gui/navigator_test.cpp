@@ -339,6 +339,86 @@ TEST_F(NavigatorTest, AnotherInstanceOpensAndAFolderWithoutOneIsRefusedPlainly)
     EXPECT_EQ(FromWx(frame->Tree()->GetItemText(frame->Tree()->GetRootItem())), CString("OTHER"));
 }
 
+// The console's backup command leaves the instance's choices in the state folder.
+void BackUpFromTheCommandLine(const std::string& instance, const std::vector<std::string>& options)
+{
+    std::istringstream in;
+    std::ostringstream out;
+    Console console(in, out, out, false);
+    std::vector<std::string> words = {"--instance", instance, "backup"};
+    words.insert(words.end(), options.begin(), options.end());
+    ASSERT_EQ(console.Run(words), 0) << out.str();
+}
+
+TEST_F(NavigatorTest, BackUpShowsTheInstancesLastChoicesAndThenThoseOfThisRun)
+{
+    TempDir scratch;
+    const std::string tape = (scratch / "tape").string();
+    const std::string script = (scratch / "tools.bdf").string();
+    BackUpFromTheCommandLine(demo.instance()->Folder(),
+                             {"--mode", "up-offline", "--tablespace", "TOOLS", "--tape", tape, "--script", script});
+    Choose(Kind::Group, "1");
+    driver.Key("ctrl+b");
+    driver.OnPage(12555);
+    driver.Then("see the mode kept", nullptr, [this] {
+        CWnd& page = driver.Panel(12555)->Page();
+        EXPECT_EQ(page.IsDlgButtonChecked(12512), BST_CHECKED);
+        EXPECT_EQ(page.IsDlgButtonChecked(12513), BST_CHECKED);
+    });
+    driver.Click(12511);
+    driver.Press(Button::Next);
+    driver.OnPage(12556);
+    driver.Then("see the tablespace kept", nullptr, [this] {
+        auto* chosen = driver.Panel(12556)->Page().GetDlgItemAs<CListBox>(12547);
+        ASSERT_NE(chosen, nullptr);
+        ASSERT_EQ(chosen->GetCount(), 1);
+        EXPECT_EQ(chosen->GetTextString(0), CString("TOOLS"));
+    });
+    driver.Press(Button::Next);
+    driver.OnPage(12557);
+    driver.Then("see the destination kept", nullptr, [this, tape] {
+        CWnd& page = driver.Panel(12557)->Page();
+        EXPECT_EQ(page.IsDlgButtonChecked(12501), BST_CHECKED);
+        EXPECT_EQ(page.GetDlgItem(12507)->GetWindowTextString().str(), tape);
+    });
+    driver.Press(Button::Next);
+    driver.OnPage(12558);
+    driver.Then("see the script file kept", nullptr, [this, script] {
+        EXPECT_EQ(driver.Panel(12558)->Page().GetDlgItem(12524)->GetWindowTextString().str(), script);
+    });
+    driver.Press(Button::Cancel);
+    // The same run of the console: the wizard shows what the one before chose.
+    driver.Key("ctrl+b");
+    driver.OnPage(12555);
+    driver.Then("see this run's mode", nullptr, [this] {
+        CWnd& page = driver.Panel(12555)->Page();
+        EXPECT_EQ(page.IsDlgButtonChecked(12511), BST_CHECKED);
+        EXPECT_FALSE(page.GetDlgItem(12513)->IsWindowEnabled());
+    });
+    driver.Press(Button::Cancel);
+    driver.RunUntilDone();
+}
+
+TEST_F(NavigatorTest, ARecordedSessionStartsWithNothingRemembered)
+{
+    TempDir scratch;
+    BackUpFromTheCommandLine(demo.instance()->Folder(),
+                             {"--mode", "down", "--tablespace", "TOOLS", "--directory", (scratch / "b").string(),
+                              "--script", (scratch / "t.bdf").string()});
+    frame->SetRecording([](const std::string&) {});
+    Choose(Kind::Group, "1");
+    driver.Key("ctrl+b");
+    driver.OnPage(12555);
+    driver.Then("see the first run's mode", nullptr,
+                [this] { EXPECT_EQ(driver.Panel(12555)->Page().IsDlgButtonChecked(12512), BST_CHECKED); });
+    driver.Press(Button::Next);
+    driver.OnPage(12556);
+    driver.Then("see nothing chosen", nullptr,
+                [this] { EXPECT_EQ(driver.Panel(12556)->Page().GetDlgItemAs<CListBox>(12547)->GetCount(), 0); });
+    driver.Press(Button::Cancel);
+    driver.RunUntilDone();
+}
+
 TEST_F(NavigatorTest, BackUpStartsTheWizardWithTheSelectedTablespacesChosen)
 {
     Choose(Kind::Tablespace, "USERS");
