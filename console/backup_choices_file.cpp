@@ -83,10 +83,10 @@ std::optional<std::string> Unescaped(const std::string& value)
 // The instance's name as a file name may hold it.
 std::string FileNamePart(const std::string& name)
 {
-    std::string part;
+    std::string safe;
     for (const unsigned char ch : name)
-        part += std::isalnum(ch) || ch == '-' || ch == '_' || ch == '.' ? static_cast<char>(ch) : '_';
-    return part.empty() || part[0] == '.' ? "instance" + part : part;
+        safe += std::isalnum(ch) || ch == '-' || ch == '_' || ch == '.' ? static_cast<char>(ch) : '_';
+    return safe.empty() || safe[0] == '.' ? "instance" + safe : safe;
 }
 
 } // namespace
