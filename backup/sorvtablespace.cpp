@@ -8,12 +8,12 @@
 #include "backup/sorvtsw5.h"
 #include "dru/drumsgdlg.h"
 
-// Nothing reads m_dbUp or m_destType before pages 1 and 4 set them; they
-// start at 0 so that a copy and a new object look alike.
-SorvTablespace::SorvTablespace() : SorvObject(kelTablespace), m_tsOnline(0), m_dbUp(0), m_destType(0) {}
+// Pages 1 and 4 show these as the first run's choices; a copy starts
+// with them too, so that a copy and a new object look alike.
+SorvTablespace::SorvTablespace() : SorvObject(kelTablespace), m_tsOnline(1), m_dbUp(1), m_destType(1) {}
 
 SorvTablespace::SorvTablespace(const SorvTablespace& source)
-    : SorvObject(source), m_tsOnline(0), m_dbUp(0), m_destType(0)
+    : SorvObject(source), m_tsOnline(1), m_dbUp(1), m_destType(1)
 {
 }
 
@@ -62,6 +62,36 @@ KelPropertyPage* SorvTablespace::GetPageAt(unsigned index) const
 int SorvTablespace::Backup() { return SorvObject::Backup() ? 1 : 0; }
 
 CStringList* SorvTablespace::GetTsBackupList() { return &m_tsBackupList; }
+
+SorvBackupChoices SorvTablespace::GetChoices() const
+{
+    SorvBackupChoices choices;
+    choices.databaseUp = m_dbUp != 0;
+    choices.tablespacesOnline = m_tsOnline != 0;
+    for (POSITION pos = m_tsEntryList.GetHeadPosition(); pos;)
+        choices.tablespaces.push_back(static_cast<const SorvTsEntry*>(m_tsEntryList.GetNext(pos))->m_name.str());
+    choices.destination = static_cast<SorvBackupChoices::Destination>(m_destType);
+    choices.tapeDevice = m_tapeDevice.str();
+    choices.directory = m_directory.str();
+    choices.command = m_command.str();
+    choices.scriptFile = m_scriptFile.str();
+    return choices;
+}
+
+void SorvTablespace::TakeChoices(const SorvBackupChoices& choices)
+{
+    m_dbUp = choices.databaseUp ? 1 : 0;
+    m_tsOnline = choices.tablespacesOnline ? 1 : 0;
+    DeleteEntries();
+    for (const std::string& name : choices.tablespaces)
+        AddTsEntry(DruString(name));
+    const int kind = static_cast<int>(choices.destination);
+    m_destType = kind >= 0 && kind <= 2 ? kind : 1;
+    m_tapeDevice = DruString(choices.tapeDevice);
+    m_directory = DruString(choices.directory);
+    m_command = DruString(choices.command);
+    m_scriptFile = DruString(choices.scriptFile);
+}
 
 void SorvTablespace::AddTsEntry(const DruString& name)
 {

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "backup/sorvbackupchoices.h"
 #include "backup/sorvobject.h"
 #include "backup/sorvtsentry.h"
 #include "toolkit/collections.h"
@@ -28,6 +29,13 @@ public:
 
     CStringList* GetTsBackupList();
 
+    // The choices the pages hold now. A host keeps them, and hands them to
+    // a new object with TakeChoices, so that its pages show them as a later
+    // run on the same object would: the entries are made anew from the
+    // names, and a destination kind out of range is the directory.
+    SorvBackupChoices GetChoices() const;
+    void TakeChoices(const SorvBackupChoices& choices);
+
     // The chosen entries: appended in the order chosen; removing or adding a
     // datafile acts on every entry of the name.
     SORV_INTERNAL void AddTsEntry(const DruString& name);
@@ -47,7 +55,10 @@ public:
     SORV_INTERNAL void ShowMessage(unsigned number);
     SORV_INTERNAL void ShowMessage(unsigned number, const DruString& argument);
 
-    // The wizard state (pages write it, the finish step and the writer read it).
+    // The wizard state (pages write it, the finish step and the writer read
+    // it). Each page shows what it holds when it is shown: a first run
+    // starts with the database up, the tablespaces online, the directory
+    // chosen and no script file (page 5 proposes one).
     CObList m_tsEntryList; // owned SorvTsEntry records
     int m_tsOnline;
     int m_dbUp;

@@ -38,11 +38,20 @@ int SorvTablespaceWizPage1::InitializeDialog()
 {
     // The first page has no Back.
     SorvSetWizardButtons(GetPS(), PSWIZB_NEXT);
-    m_tablespace->m_dbUp = 1;
-    CheckDlgButton(kDatabaseUp, BST_CHECKED);
-    m_tablespace->m_tsOnline = 1;
-    CheckDlgButton(kTablespacesOnline, BST_CHECKED);
+    // The mode the object holds: a later run shows the one chosen before.
+    CheckDlgButton(m_tablespace->m_dbUp ? kDatabaseUp : kDatabaseDown, BST_CHECKED);
+    CheckDlgButton(m_tablespace->m_tsOnline ? kTablespacesOnline : kTablespacesOffline, BST_CHECKED);
+    if (!m_tablespace->m_dbUp)
+        EnableTablespaceChoice(FALSE);
     return 1;
+}
+
+void SorvTablespaceWizPage1::EnableTablespaceChoice(BOOL enable)
+{
+    if (CWnd* offline = GetDlgItem(kTablespacesOffline))
+        offline->EnableWindow(enable);
+    if (CWnd* online = GetDlgItem(kTablespacesOnline))
+        online->EnableWindow(enable);
 }
 
 LRESULT SorvTablespaceWizPage1::OnWizardNext()
@@ -54,10 +63,7 @@ LRESULT SorvTablespaceWizPage1::OnWizardNext()
 void SorvTablespaceWizPage1::OnDatabaseUp()
 {
     m_tablespace->m_dbUp = 1;
-    if (CWnd* offline = GetDlgItem(kTablespacesOffline))
-        offline->EnableWindow(TRUE);
-    if (CWnd* online = GetDlgItem(kTablespacesOnline))
-        online->EnableWindow(TRUE);
+    EnableTablespaceChoice(TRUE);
 }
 
 // With the database down the tablespaces are offline whatever the pair
@@ -65,10 +71,7 @@ void SorvTablespaceWizPage1::OnDatabaseUp()
 void SorvTablespaceWizPage1::OnDatabaseDown()
 {
     m_tablespace->m_dbUp = 0;
-    if (CWnd* offline = GetDlgItem(kTablespacesOffline))
-        offline->EnableWindow(FALSE);
-    if (CWnd* online = GetDlgItem(kTablespacesOnline))
-        online->EnableWindow(FALSE);
+    EnableTablespaceChoice(FALSE);
 }
 
 void SorvTablespaceWizPage1::OnTablespacesOffline() { m_tablespace->m_tsOnline = 0; }

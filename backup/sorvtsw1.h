@@ -25,6 +25,7 @@ private:
     SORV_INTERNAL void OnTablespacesOffline();
     SORV_INTERNAL void OnTablespacesOnline();
     SORV_INTERNAL void OnPaint();
+    SORV_INTERNAL void EnableTablespaceChoice(BOOL enable);
 
     SorvTablespace* m_tablespace;
 

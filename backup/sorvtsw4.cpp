@@ -7,10 +7,11 @@
 
 using namespace sorvtsw;
 
-// One destination kind: what its button enables (companions first), where
-// the focus goes and what it disables, each in its order.
+// One destination kind: its button, what the button enables (companions
+// first), where the focus goes and what it disables, each in its order.
 struct SorvTablespaceWizPage4::Choice {
     int destType;
+    int button;
     int enable[3];
     int focus;
     int disable[5];
@@ -53,10 +54,11 @@ void SorvTablespaceWizPage4::SetObject(KelObject* const object)
 
 int SorvTablespaceWizPage4::InitializeDialog()
 {
-    CheckDlgButton(kDirectory, BST_CHECKED);
-    m_tablespace->m_destType = 1;
-    // A later run shows the texts the object holds, so that the page shows
-    // what Finish will use.
+    // A later run shows the kind and the texts the object holds, so that
+    // the page shows what Finish will use; the focus stays where it is.
+    const Choice& chosen = ChoiceOf(m_tablespace->m_destType);
+    CheckDlgButton(chosen.button, BST_CHECKED);
+    Choose(chosen, false);
     SetDlgItemText(kTapeEdit, m_tablespace->m_tapeDevice);
     SetDlgItemText(kDirectoryEdit, m_tablespace->m_directory);
     SetDlgItemText(kCommandEdit, m_tablespace->m_command);
@@ -69,13 +71,13 @@ LRESULT SorvTablespaceWizPage4::OnWizardNext()
     return KelPropertyPage::OnWizardNext();
 }
 
-void SorvTablespaceWizPage4::Choose(const Choice& choice)
+void SorvTablespaceWizPage4::Choose(const Choice& choice, bool moveFocus)
 {
     for (int id : choice.enable) {
         if (CWnd* control = id ? GetDlgItem(id) : nullptr)
             control->EnableWindow(TRUE);
     }
-    if (CWnd* field = GetDlgItem(choice.focus))
+    if (CWnd* field = moveFocus ? GetDlgItem(choice.focus) : nullptr)
         field->SetFocus();
     for (int id : choice.disable) {
         if (CWnd* control = id ? GetDlgItem(id) : nullptr)
@@ -84,32 +86,33 @@ void SorvTablespaceWizPage4::Choose(const Choice& choice)
     m_tablespace->m_destType = choice.destType;
 }
 
-void SorvTablespaceWizPage4::OnChooseTape()
+// By destination kind: 0 tape, 1 directory, 2 command; a kind out of
+// range is the directory, the first run's.
+const SorvTablespaceWizPage4::Choice& SorvTablespaceWizPage4::ChoiceOf(int destType)
 {
-    static const Choice tape = {0,
-                                {kTapeLabel, kTapeEdit, 0},
-                                kTapeEdit,
-                                {kDirectoryLabel, kDirectoryEdit, kCommandLabel, kCommandHint, kCommandEdit}};
-    Choose(tape);
+    static const Choice choices[] = {
+        {.destType = 0,
+         .button = kTape,
+         .enable = {kTapeLabel, kTapeEdit, 0},
+         .focus = kTapeEdit,
+         .disable = {kDirectoryLabel, kDirectoryEdit, kCommandLabel, kCommandHint, kCommandEdit}},
+        {.destType = 1,
+         .button = kDirectory,
+         .enable = {kDirectoryLabel, kDirectoryEdit, 0},
+         .focus = kDirectoryEdit,
+         .disable = {kTapeLabel, kTapeEdit, kCommandLabel, kCommandHint, kCommandEdit}},
+        {.destType = 2,
+         .button = kCommand,
+         .enable = {kCommandLabel, kCommandHint, kCommandEdit},
+         .focus = kCommandEdit,
+         .disable = {kDirectoryLabel, kDirectoryEdit, kTapeLabel, kTapeEdit, 0}},
+    };
+    return choices[destType >= 0 && destType <= 2 ? destType : 1];
 }
 
-void SorvTablespaceWizPage4::OnChooseDirectory()
-{
-    static const Choice directory = {1,
-                                     {kDirectoryLabel, kDirectoryEdit, 0},
-                                     kDirectoryEdit,
-                                     {kTapeLabel, kTapeEdit, kCommandLabel, kCommandHint, kCommandEdit}};
-    Choose(directory);
-}
-
-void SorvTablespaceWizPage4::OnChooseCommand()
-{
-    static const Choice command = {2,
-                                   {kCommandLabel, kCommandHint, kCommandEdit},
-                                   kCommandEdit,
-                                   {kDirectoryLabel, kDirectoryEdit, kTapeLabel, kTapeEdit, 0}};
-    Choose(command);
-}
+void SorvTablespaceWizPage4::OnChooseTape() { Choose(ChoiceOf(0), true); }
+void SorvTablespaceWizPage4::OnChooseDirectory() { Choose(ChoiceOf(1), true); }
+void SorvTablespaceWizPage4::OnChooseCommand() { Choose(ChoiceOf(2), true); }
 
 // The texts are taken as typed: Finish checks them.
 void SorvTablespaceWizPage4::OnKillFocusDirectory() { GetDlgItemText(kDirectoryEdit, m_tablespace->m_directory); }

@@ -31,7 +31,8 @@ private:
     SORV_INTERNAL void OnKillFocusCommand();
     SORV_INTERNAL void OnPaint();
 
-    SORV_INTERNAL void Choose(const Choice& choice);
+    SORV_INTERNAL void Choose(const Choice& choice, bool moveFocus);
+    SORV_INTERNAL static const Choice& ChoiceOf(int destType);
 
     SorvTablespace* m_tablespace;
 

@@ -52,8 +52,11 @@ void SorvTablespaceWizPage5::SetObject(KelObject* const object)
 
 int SorvTablespaceWizPage5::InitializeDialog()
 {
-    // The field's change notification puts the path into the object.
-    SetDlgItemText(kScriptFile, ScriptFolder() + "/zkxback.bdf");
+    // The field's change notification puts the path into the object. A
+    // later run shows the path the object holds, a first one the default.
+    const CString path =
+        m_tablespace->m_scriptFile.IsEmpty() ? ScriptFolder() + "/zkxback.bdf" : CString(m_tablespace->m_scriptFile);
+    SetDlgItemText(kScriptFile, path);
     return 1;
 }
 

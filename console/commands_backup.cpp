@@ -14,6 +14,7 @@
 
 #include "backup/sorvtablespace.h"
 #include "backup/sorvtswids.h"
+#include "console/backup_choices_file.h"
 #include "console/console.h"
 #include "console/name_lines.h"
 #include "console/scenario/scenariocontrols.h"
@@ -263,7 +264,29 @@ std::vector<NamedTablespace> NamedTablespaces(const std::vector<std::string>& gi
     return names;
 }
 
+// What a command names in a line: at most kListedInError names, then how many more.
+std::string Abridged(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (size_t at = 0; at < names.size() && at < static_cast<size_t>(kListedInError); ++at)
+        text += (text.empty() ? "" : " ") + names[at];
+    if (names.size() > static_cast<size_t>(kListedInError))
+        text += " and " + std::to_string(names.size() - kListedInError) + " more";
+    return text;
+}
+
 } // namespace
+
+SorvTablespace& Console::BackupTablespace()
+{
+    if (!m_backupTablespace) {
+        auto made = std::make_shared<SorvTablespace>();
+        if (const std::optional<SorvBackupChoices> kept = BackupChoicesFile::Load(Instance()))
+            made->TakeChoices(*kept);
+        m_backupTablespace = std::move(made);
+    }
+    return *m_backupTablespace;
+}
 
 int Console::Backup(CommandArguments& args)
 {
@@ -295,7 +318,39 @@ int Console::Backup(CommandArguments& args)
         return Fail(problem);
 
     CoMazSes& session = Session();
-    SorvTablespace tablespace;
+    SorvTablespace& tablespace = BackupTablespace();
+    // The options, and the defaults of --mode and --script, decide as they
+    // did before anything was remembered; the choices of the instance's last
+    // backup fill in only what no option gives: the tablespaces and the
+    // destination.
+    SorvBackupChoices choices = tablespace.GetChoices();
+    choices.databaseUp = mode != "down";
+    choices.tablespacesOnline = mode != "up-offline";
+    choices.scriptFile.clear();
+    const bool namesGiven = all || !names.empty();
+    if (namesGiven)
+        choices.tablespaces.clear();
+    else if (!choices.tablespaces.empty())
+        m_out << "Tablespaces as chosen before: " << Abridged(choices.tablespaces) << '\n';
+    using Destination = SorvBackupChoices::Destination;
+    if (tape) {
+        choices.destination = Destination::Tape;
+        choices.tapeDevice = *tape;
+    } else if (directory) {
+        choices.destination = Destination::Directory;
+        choices.directory = *directory;
+    } else if (command) {
+        choices.destination = Destination::Command;
+        choices.command = *command;
+    } else {
+        const std::string& kept = choices.destination == Destination::Tape      ? choices.tapeDevice
+                                  : choices.destination == Destination::Command ? choices.command
+                                                                                : choices.directory;
+        if (!kept.empty())
+            m_out << "Destination as chosen before: " << kept << '\n';
+    }
+    tablespace.TakeChoices(choices);
+    tablespace.GetTsBackupList()->RemoveAll();
     const KelResult initialized =
         tablespace.Init(DruString(names.empty() ? std::string() : names.front().name), &session, 0);
     if (initialized.Failed())
@@ -366,6 +421,7 @@ int Console::Backup(CommandArguments& args)
             m_err << "The script file exists; give --replace yes to replace it.\n";
         return Fail("The backup wizard did not finish; no script was written.");
     }
+    BackupChoicesFile::Save(Instance(), tablespace.GetChoices());
     m_out << "Backup script: " << tablespace.m_scriptFile.str() << '\n';
     return run ? RunBackupScriptFile(tablespace.m_scriptFile.str(), false, verify, RunTrigger::CommandLine) : 0;
 }

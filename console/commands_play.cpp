@@ -84,10 +84,15 @@ int Console::PlayScenario(const std::string& file, const std::string& text, Scen
     // On a scratch instance the home is the scratch folder's too: the
     // default script, the run logs and the history land there.
     std::optional<TovHomeOverride> scratchHome;
+    // What the console remembers (the backup wizard's choices) is the
+    // scratch folder's too: a play neither shows the person's nor changes them.
+    std::optional<TovStateOverride> scratchState;
     if (!instanceFolder) {
         const std::string home = scratch.Path() + "/home";
         fs::create_directories(home + "/sysman/scripts");
         scratchHome.emplace(home);
+    } else {
+        scratchState.emplace(scratch.Path() + "/state");
     }
     const std::string writesInside = instanceFolder ? std::string() : scratch.Path();
     const std::string home = TovUtility::GetZunderHome().str();

@@ -59,10 +59,12 @@ const std::map<std::string, Console::Command>& Console::Commands()
           "drops a redo log group after the question (answered by --yes or --no)"}},
         {"backup",
          {nullptr,
-          "backup [--mode up-online|up-offline|down] (--tablespace NAME ... [--tablespaces-from FILE] | "
-          "--tablespaces-from FILE | --all-tablespaces) "
-          "[--tape DEVICE | --directory FOLDER | --command COMMAND] [--script PATH] [--replace yes|no] [--run [--verify]]",
-          "writes a tablespace backup script through the backup wizard's pages (--run runs it at once)"}},
+          "backup [--mode up-online|up-offline|down] [--tablespace NAME ... [--tablespaces-from FILE] | "
+          "--tablespaces-from FILE | --all-tablespaces] "
+          "[--tape DEVICE | --directory FOLDER | --command COMMAND] [--script PATH] [--replace yes|no] [--run "
+          "[--verify]]",
+          "writes a tablespace backup script through the backup wizard's pages (--run runs it at once); without "
+          "tablespaces or a destination, those chosen before for the instance"}},
         {"run-backup",
          {nullptr,
           "run-backup --script FILE [--dry-run] [--verify] [--trigger command-line|timer] "

@@ -17,6 +17,7 @@
 #include "lumsql/comazses.h"
 
 class SorvRedoLogGroup;
+class SorvTablespace;
 enum class RunTrigger;
 struct BackupRunOptions;
 class KelSessObject;
@@ -107,6 +108,10 @@ private:
     int AddMembersTo(SorvRedoLogGroup& group, const std::vector<std::string>& members);
     // Asks the object's drop question with the answer of --yes or --no.
     int AnswerAndDrop(KelSessObject& object, bool yes, bool no);
+    // The backup wizard's object of this console's instance, made on first
+    // use with the choices the state folder keeps for the instance, so that
+    // each backup command starts from what the one before left.
+    SorvTablespace& BackupTablespace();
 
     std::istream& m_in;
     std::ostream& m_out;
@@ -120,4 +125,7 @@ private:
     ObjectCommandLibrary m_objectCommands;
     std::shared_ptr<LumInstance> m_instance;
     std::unique_ptr<CoMazSes> m_session;
+    // Last, so that it goes before the session it holds; made and deleted
+    // by the command library, which stays loaded.
+    std::shared_ptr<SorvTablespace> m_backupTablespace;
 };

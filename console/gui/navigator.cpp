@@ -19,7 +19,9 @@
 
 #include "backup/sorvtablespace.h"
 #include "backup/sorvtswids.h"
+#include "console/backup_choices_file.h"
 #include "console/gui/restore_window.h"
+#include "console/scenario/treedrop.h"
 #include "jobs/end_backup.h"
 #include "kel/kelpropertysheet.h"
 #include "redolog/sorvrg.h"
@@ -624,10 +626,7 @@ bool NavigatorFrame::Check(const KelResult& result)
 {
     if (!result.Failed() || result.GetCause() == KelResult::kelCauseNotConfirmed)
         return !result.Failed();
-    std::string text = result.GetText().str();
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    Tell(text.empty() ? std::string("The action failed.") : text);
+    Tell(ShownFailureText(result));
     return false;
 }
 
@@ -768,36 +767,25 @@ void NavigatorFrame::Drop()
         return;
     const Node node = nodes.front();
     Run([&] {
-        // A scenario has no start for a drop: the recording gets the console's
-        // command with the answer given, in place of the question's actions.
-        WxDesktop::RecordHook recordAnswers = m_desktop.GetRecordHook();
-        m_desktop.SetRecordHook(nullptr);
-        struct Restore {
-            WxDesktop& desktop;
-            WxDesktop::RecordHook& hook;
-            ~Restore() { desktop.SetRecordHook(std::move(hook)); }
-        } restore{m_desktop, recordAnswers};
-        KelResult result;
-        std::string command;
+        // Recorded as a scenario's drop, its question's answer after it as the person gave it.
+        const auto dropping = [this](const std::string& shown, const std::string& written) {
+            m_desktop.Recorder().Note(CString("drop: " + shown));
+            if (m_recording)
+                m_recording("drop " + written);
+        };
         if (node.kind == NodeKind::Group) {
             SorvRedoLogGroup group;
             if (!Check(group.Init(DruString(node.key), m_session.get(), 0)))
                 return;
-            result = group.Drop();
-            command = "drop-group --group " + node.key;
+            dropping("group " + node.key, "group " + node.key);
+            DropAsTheTreeDoes(group);
         } else if (node.kind == NodeKind::Member) {
             SorvRedoLogMember member;
             if (!Check(member.Init(DruString(node.key), m_session.get(), 0)))
                 return;
-            result = member.Drop();
-            command = "drop-member --file " + Quoted(node.key);
-        } else {
-            return;
+            dropping("member " + node.key, "member " + Quoted(node.key));
+            DropAsTheTreeDoes(member);
         }
-        const bool declined = result.GetCause() == KelResult::kelCauseNotConfirmed;
-        if (m_recording && (result.Succeeded() || declined))
-            m_recording("command " + command + (declined ? " --no" : " --yes"));
-        Check(result);
     });
 }
 
@@ -818,10 +806,11 @@ void NavigatorFrame::BackUp()
             names.push_back(name);
     }
     Run([&] {
-        SorvTablespace tablespace;
+        SorvTablespace& tablespace = BackupTablespace();
         if (!Check(tablespace.Init(DruString(names.empty() ? std::string() : names.front()), m_session.get(), 0)))
             return;
         // The host keeps the tree's choice, as the console does.
+        tablespace.GetTsBackupList()->RemoveAll();
         for (const std::string& name : names)
             tablespace.GetTsBackupList()->AddTail(DruString(name));
         std::string start = "backup";
@@ -852,8 +841,22 @@ void NavigatorFrame::BackUp()
             WxDesktop& desktop;
             ~Unhook() { desktop.SetPageHook(nullptr); }
         } unhook{m_desktop};
-        tablespace.Backup();
+        if (tablespace.Backup())
+            BackupChoicesFile::Save(m_session->Instance(), tablespace.GetChoices());
     });
+}
+
+SorvTablespace& NavigatorFrame::BackupTablespace()
+{
+    std::unique_ptr<SorvTablespace>& kept = m_backupTablespaces[m_folder];
+    if (!kept) {
+        kept = std::make_unique<SorvTablespace>();
+        if (!m_recording) {
+            if (const std::optional<SorvBackupChoices> choices = BackupChoicesFile::Load(m_session->Instance()))
+                kept->TakeChoices(*choices);
+        }
+    }
+    return *kept;
 }
 
 void NavigatorFrame::EndBackup()

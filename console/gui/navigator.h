@@ -6,6 +6,7 @@
 // instance as it now is, keeping the person's place.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 
 class KelResult;
 class LogViewer;
+class SorvTablespace;
 class wxFileHistory;
 class wxListBox;
 class wxTextCtrl;
@@ -106,6 +108,11 @@ private:
     KelFollowing FollowCommits(KelObject& object);
     // A command's start, in the desktop's transcript and the recording.
     void Started(const std::string& start);
+    // The backup wizard's object of the open instance, kept for the
+    // program's run and made with the choices the state folder keeps for
+    // the instance (none while recording: a recording plays back on an
+    // instance that remembers nothing).
+    SorvTablespace& BackupTablespace();
     void OpenFolderDialog();
     void ShowAbout();
 
@@ -120,4 +127,5 @@ private:
     size_t m_journalShown = 0;
     bool m_filling = false;
     Recording m_recording;
+    std::map<std::string, std::unique_ptr<SorvTablespace>> m_backupTablespaces; // by instance folder
 };

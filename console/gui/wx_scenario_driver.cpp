@@ -108,6 +108,7 @@ void WxScenarioDriver::Run(const std::function<void()>& start, Actions& actions)
         active = std::make_unique<wxEventLoopActivator>(loop.get());
     }
     ScopedDesktop installed(m_desktop);
+    m_desktop.Resume();
     m_actions = &actions;
     m_error = nullptr;
     m_lastProgress = Clock::now();
@@ -203,14 +204,9 @@ void WxScenarioDriver::Fail(std::exception_ptr error)
 
 void WxScenarioDriver::EndWindows()
 {
-    // Innermost first; each ends with the answer that changes nothing.
-    if (wxFileDialog* files = m_desktop.OpenFileDialog())
-        files->EndModal(wxID_CANCEL);
-    else if (wxDialog* box = m_desktop.OpenMessageBox())
-        box->EndModal(wxID_CANCEL);
-    else if (SheetDialog* sheet = m_desktop.FrontSheet(); sheet && sheet->IsModal())
-        sheet->EndModal(IDCANCEL);
-    else
+    // Innermost first, each once and with nothing recorded for it: the
+    // run stops where the scenario stopped, as on the headless desktop.
+    if (!m_desktop.Abandon())
         m_ticker.Stop();
 }
 

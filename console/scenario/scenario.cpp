@@ -153,6 +153,59 @@ ScenarioStart ReadStart(Reader& in)
     return start;
 }
 
+// "drop group N", "drop member FILE", or "drop" alone: the name is then
+// the selected object's, found by the reader.
+ScenarioStart ReadDrop(Reader& in)
+{
+    ScenarioStart start;
+    start.kind = ScenarioStart::Kind::DropGroup;
+    if (in.TakeWord("group")) {
+        start.name = std::to_string(in.Number("a group number"));
+    } else if (in.TakeWord("member")) {
+        start.kind = ScenarioStart::Kind::DropMember;
+        start.name = in.Text("the member's file");
+    } else if (!in.AtEnd()) {
+        Refuse("expected group N or member FILE after \"drop\", or nothing to drop the object started last");
+    }
+    in.End();
+    return start;
+}
+
+// A command line may end in "expect status N": the exit status the command
+// should end with, when it is not 0 (a drop answered no ends with 1).
+void ReadExpectedStatus(ScenarioStep& step)
+{
+    std::vector<std::string>& words = step.command;
+    const size_t count = words.size();
+    const auto at = std::find(words.begin() + static_cast<long>(count < 3 ? 0 : count - 3), words.end(), "expect");
+    if (at == words.end())
+        return;
+    if (words.end() - at != 3 || at[1] != "status")
+        Refuse("expected \"expect status N\" at the end of the command line");
+    const std::string& number = at[2];
+    const bool digits = !number.empty() && number.size() <= 3 && std::all_of(number.begin(), number.end(), [](char ch) {
+        return std::isdigit(static_cast<unsigned char>(ch)) != 0;
+    });
+    if (!digits || std::stoi(number) > 255)
+        Refuse("expected an exit status from 0 to 255 in place of \"" + number + "\"");
+    step.commandStatus = std::stoi(number);
+    words.erase(at, words.end());
+}
+
+// The object "drop" alone drops: the group or member started (or dropped)
+// last, as the console's tree keeps it selected.
+void ResolveDrop(ScenarioStart& drop, const std::optional<ScenarioStart>& started)
+{
+    if (!drop.name.empty())
+        return;
+    using Kind = ScenarioStart::Kind;
+    if (!started || !(started->kind == Kind::Group || started->kind == Kind::Member || started->IsDrop()))
+        Refuse("nothing is selected to drop: start group N or start member FILE first, or write drop group N or "
+               "drop member FILE");
+    drop.kind = started->kind == Kind::Group || started->kind == Kind::DropGroup ? Kind::DropGroup : Kind::DropMember;
+    drop.name = started->name;
+}
+
 const std::vector<std::string> kStates = {"enabled", "disabled", "checked", "unchecked", "visible", "hidden"};
 
 void ReadFileCheck(Reader& in, ScenarioCheck& check)
@@ -294,9 +347,13 @@ ScenarioStep ReadStep(const std::string& line)
     } else if (in.TakeWord("expect")) {
         step.kind = ScenarioStep::Kind::Check;
         step.check = ReadCheck(in);
+    } else if (in.TakeWord("drop")) {
+        step.kind = ScenarioStep::Kind::Start;
+        step.start = ReadDrop(in);
     } else if (in.TakeWord("command")) {
         step.kind = ScenarioStep::Kind::Command;
         step.command = in.Rest();
+        ReadExpectedStatus(step);
         if (step.command.empty())
             Refuse("name the console command: command NAME [OPTIONS]");
     } else {
@@ -325,6 +382,8 @@ void CheckControls(const ScenarioStep& step, const ScenarioStart& start)
     }
     if (!named)
         return;
+    if (start.IsDrop())
+        Refuse("the drop before this line opens no page: start the object's pages first");
     if (const std::string problem = ScenarioControls::NotOnAnyPage(*named, kinds, start.Dialogs()); !problem.empty())
         Refuse(problem);
 }
@@ -342,6 +401,9 @@ std::vector<unsigned> ScenarioStart::Dialogs() const
         return {12554};
     case Kind::Backup:
         return {12555, 12556, 12557, 12558};
+    case Kind::DropGroup:
+    case Kind::DropMember:
+        return {};
     }
     return {};
 }
@@ -369,6 +431,8 @@ Scenario ParseScenario(const std::string& text, const std::string& file,
             ScenarioStep step = ReadStep(source);
             step.line = number;
             step.source = source;
+            if (step.kind == ScenarioStep::Kind::Start && step.start.IsDrop())
+                ResolveDrop(step.start, started);
             if (step.kind == ScenarioStep::Kind::Start)
                 started = step.start;
             else if (step.kind == ScenarioStep::Kind::Action && !started)

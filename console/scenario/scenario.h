@@ -13,15 +13,17 @@
 
 #include "toolkit/useraction.h"
 
-// Where a run begins.
+// Where a run begins: a start, or a drop (the console tree's Drop on a
+// group or member, whose question the next lines answer).
 struct ScenarioStart {
-    enum class Kind { Group, Member, NewGroup, NewMember, Backup };
+    enum class Kind { Group, Member, NewGroup, NewMember, Backup, DropGroup, DropMember };
     Kind kind = Kind::Group;
     std::string name;                 // the group number or the member file
     std::vector<std::string> names;   // the tablespaces of a backup
     std::optional<std::string> group; // the group a new member joins
     // The dialogs of the pages this start shows.
     std::vector<unsigned> Dialogs() const;
+    bool IsDrop() const { return kind == Kind::DropGroup || kind == Kind::DropMember; }
 };
 
 // A check on what the run showed, sent, wrote or left behind.
@@ -65,6 +67,7 @@ struct ScenarioStep {
     WrittenAction action;
     ScenarioCheck check;
     std::vector<std::string> command; // a console command's words
+    int commandStatus = 0;            // the exit status the command line expects
 };
 
 struct Scenario {

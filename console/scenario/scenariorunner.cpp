@@ -9,6 +9,7 @@
 #include "console/scenario/scenariochecks.h"
 #include "console/scenario/scenariocommands.h"
 #include "console/scenario/scenariocontrols.h"
+#include "console/scenario/treedrop.h"
 #include "kel/kelpropertysheet.h"
 #include "redolog/sorvrg.h"
 #include "redolog/sorvrm.h"
@@ -59,6 +60,10 @@ std::string StartText(const ScenarioStart& start)
             text += " " + name;
         return text;
     }
+    case ScenarioStart::Kind::DropGroup:
+        return "group " + start.name;
+    case ScenarioStart::Kind::DropMember:
+        return "member " + start.name;
     }
     return "?";
 }
@@ -123,6 +128,16 @@ int RunObjectPages(KelSessObject& object, const ScenarioStart& start, CoMazSes& 
     return sheet.DoProperties(&object);
 }
 
+// Drops the group or member as the console's tree does; 1 when it was dropped.
+int DropObject(KelSessObject& object, const ScenarioStart& start, CoMazSes& session, const std::string& what)
+{
+    const KelResult initialized = object.Init(DruString(start.name), &session, 0);
+    if (initialized.Failed())
+        throw std::runtime_error("The " + what + " " + start.name +
+                                 " cannot be opened: " + initialized.GetText().str());
+    return DropAsTheTreeDoes(object) ? 1 : 0;
+}
+
 } // namespace
 
 ScenarioRunner::ScenarioRunner(const Scenario& scenario, ScenarioDriver& driver, RecordingSession& session,
@@ -145,6 +160,13 @@ ScenarioRunner::ScenarioRunner(const Scenario& scenario, ScenarioDriver& driver,
             return m_refusedWrite;
         });
     }
+}
+
+SorvTablespace& ScenarioRunner::BackupTablespace()
+{
+    if (!m_tablespace)
+        m_tablespace = std::make_unique<SorvTablespace>();
+    return *m_tablespace;
 }
 
 ScenarioRunner::~ScenarioRunner()
@@ -202,7 +224,7 @@ int ScenarioRunner::Run(std::ostream& err)
 void ScenarioRunner::Start(const ScenarioStep& step)
 {
     const ScenarioStart& start = step.start;
-    m_driver.Desktop().Recorder().Note("start: " + StartText(start));
+    m_driver.Desktop().Recorder().Note((start.IsDrop() ? "drop: " : "start: ") + StartText(start));
     m_actionLine = step.line;
     m_result.reset();
     int result = 0;
@@ -225,15 +247,26 @@ void ScenarioRunner::Start(const ScenarioStep& step)
             break;
         }
         case ScenarioStart::Kind::Backup: {
-            SorvTablespace tablespace;
+            SorvTablespace& tablespace = BackupTablespace();
             const KelResult initialized = tablespace.Init(DruString(start.name), &m_session, 0);
             if (initialized.Failed())
                 throw std::runtime_error("The tablespace " + start.name +
                                          " cannot be opened: " + initialized.GetText().str());
             // The tablespaces chosen in the console's tree, as the host keeps them.
+            tablespace.GetTsBackupList()->RemoveAll();
             for (const std::string& name : start.names)
                 tablespace.GetTsBackupList()->AddTail(DruString(name));
             result = tablespace.Backup();
+            break;
+        }
+        case ScenarioStart::Kind::DropGroup: {
+            SorvRedoLogGroup group;
+            result = DropObject(group, start, m_session, "redo log group");
+            break;
+        }
+        case ScenarioStart::Kind::DropMember: {
+            SorvRedoLogMember member;
+            result = DropObject(member, start, m_session, "redo log member");
             break;
         }
         }
@@ -330,8 +363,11 @@ void ScenarioRunner::Command(const ScenarioStep& step)
         transcript.Note("  " + line);
     m_actionLine = step.line;
     FailOnRefusedWrite();
-    if (status != 0)
+    if (status != step.commandStatus && step.commandStatus == 0)
         Fail(step.line, "the command failed (status " + std::to_string(status) + ")");
+    if (status != step.commandStatus)
+        Fail(step.line, "the command ended with status " + std::to_string(status) + ", not the " +
+                            std::to_string(step.commandStatus) + " the line expects");
 }
 
 std::string ScenarioRunner::Transcript() const

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "console/scenario/scenario.h"
 #include "console/scenario/scenariodriver.h"
 #include "toolkit/replacementfile.h"
+
+class SorvTablespace;
 
 class ScenarioRunner {
 public:
@@ -54,6 +57,11 @@ private:
     // Ends the run at the line of the last action when a page was refused a write.
     void FailOnRefusedWrite() const;
     int LastLine() const { return m_scenario.lines; }
+    // The run's one tablespace object, as the console keeps one for its
+    // instance, so every start backup after the first shows what the one
+    // before left. It starts with nothing remembered, so that a scenario
+    // plays alike wherever it is played.
+    SorvTablespace& BackupTablespace();
 
     const Scenario& m_scenario;
     ScenarioDriver& m_driver;
@@ -66,4 +74,5 @@ private:
     std::vector<std::string> m_sent;
     std::string m_refusedWrite; // why a page's write was refused, until the run ends with it
     CReplacementFile::Guard m_previousGuard;
+    std::unique_ptr<SorvTablespace> m_tablespace;
 };

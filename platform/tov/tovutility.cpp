@@ -77,12 +77,9 @@ std::optional<fs::path> InstalledData(const fs::path& programHome)
     return std::nullopt;
 }
 
-std::string UserDataFolder()
+// The user's own folder: HOME, else the password database's.
+std::string UserFolder()
 {
-    // A relative XDG_DATA_HOME is invalid and is ignored, as the base
-    // directory rules say.
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
-        return xdg;
     std::string home;
     if (const char* value = std::getenv("HOME"); value && *value) {
         home = value;
@@ -93,8 +90,19 @@ std::string UserDataFolder()
         if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
             home = found->pw_dir;
     }
-    return (home.empty() ? std::string(".") : home) + "/.local/share";
+    return home.empty() ? std::string(".") : home;
 }
+
+// A relative XDG_DATA_HOME or XDG_STATE_HOME is invalid and is ignored, as
+// the base directory rules say.
+std::string XdgFolder(const char* variable, const char* below)
+{
+    if (const char* xdg = std::getenv(variable); xdg && xdg[0] == '/')
+        return xdg;
+    return UserFolder() + below;
+}
+
+std::string UserDataFolder() { return XdgFolder("XDG_DATA_HOME", "/.local/share"); }
 
 // Creates the missing folders of path, each for its owner only (a user's
 // data may hold instances and scripts that name their files). An existing
@@ -134,6 +142,14 @@ std::string UserHome()
 
 std::mutex g_overrideGuard;
 std::optional<std::string> g_overriddenHome;
+std::optional<std::string> g_overriddenState;
+
+std::string WithoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
 
 } // namespace
 
@@ -147,6 +163,30 @@ TovHomeOverride::~TovHomeOverride()
 {
     const std::lock_guard lock(g_overrideGuard);
     g_overriddenHome = m_previous;
+}
+
+TovStateOverride::TovStateOverride(const std::string& folder)
+{
+    const std::lock_guard lock(g_overrideGuard);
+    m_previous = std::exchange(g_overriddenState, folder);
+}
+
+TovStateOverride::~TovStateOverride()
+{
+    const std::lock_guard lock(g_overrideGuard);
+    g_overriddenState = m_previous;
+}
+
+CString TovUtility::GetStateFolder()
+{
+    {
+        const std::lock_guard lock(g_overrideGuard);
+        if (g_overriddenState)
+            return CString(WithoutTrailingSlashes(*g_overriddenState));
+        if (g_overriddenHome)
+            return CString(WithoutTrailingSlashes(*g_overriddenHome) + "/state");
+    }
+    return CString(WithoutTrailingSlashes(XdgFolder("XDG_STATE_HOME", "/.local/state")) + "/sorv");
 }
 
 CString TovUtility::GetZunderHome()

@@ -32,6 +32,15 @@ public:
     // <prefix>/share/sorv, found relative to the running program.
     static CString GetZunderDataHome();
 
+    // The user's state folder, where the console keeps what it remembers
+    // from one run to the next (the backup wizard's last choices):
+    // $XDG_STATE_HOME/sorv for an absolute XDG_STATE_HOME, else
+    // ~/.local/state/sorv. While a TovStateOverride lives, its folder; else
+    // while a TovHomeOverride lives, <its folder>/state, so that a scenario
+    // played on a scratch home remembers there. Not created here. No
+    // trailing "/".
+    static CString GetStateFolder();
+
     // Creates the missing folders of path, each for its owner alone (what
     // the console writes may name the user's files); an existing folder is
     // left as it is. 0, or the errno of the first folder that failed.
@@ -53,6 +62,20 @@ public:
     ~TovHomeOverride();
     TovHomeOverride(const TovHomeOverride&) = delete;
     TovHomeOverride& operator=(const TovHomeOverride&) = delete;
+
+private:
+    std::optional<std::string> m_previous;
+};
+
+// Makes GetStateFolder() answer folder for as long as it lives: a scenario
+// played on an instance of the person's own neither reads nor writes what
+// the person's console remembers. One at a time, as TovHomeOverride.
+class TovStateOverride {
+public:
+    explicit TovStateOverride(const std::string& folder);
+    ~TovStateOverride();
+    TovStateOverride(const TovStateOverride&) = delete;
+    TovStateOverride& operator=(const TovStateOverride&) = delete;
 
 private:
     std::optional<std::string> m_previous;

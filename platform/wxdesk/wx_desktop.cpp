@@ -40,6 +40,8 @@ template <class T> struct UpWhile {
     ~UpWhile() { slot = nullptr; }
 };
 
+[[noreturn]] void ThrowAbandoned() { throw DesktopError("The window was closed without an answer."); }
+
 } // namespace
 
 WxDesktop::WxDesktop(wxWindow* owner) : m_owner(owner) {}
@@ -116,8 +118,22 @@ void WxDesktop::Guarded(const std::function<void()>& action)
     try {
         action();
     } catch (...) {
-        Report(CurrentFailureText());
+        // An abandoned window's unwinding is no failure of its own: the run has said why it stopped.
+        if (!m_abandoned)
+            Report(CurrentFailureText());
     }
+}
+
+bool WxDesktop::Abandon()
+{
+    m_abandoned = true;
+    wxDialog* innermost = m_fileDialog ? m_fileDialog : m_messageBox ? m_messageBox : FrontSheet();
+    if (!innermost)
+        return false;
+    // A dialog whose end was asked for is no longer modal; a second EndModal is a fault of wx.
+    if (innermost->IsModal())
+        innermost->EndModal(wxID_CANCEL);
+    return true;
 }
 
 void WxDesktop::Dispatch(const std::function<void()>& action)
@@ -136,6 +152,8 @@ bool WxDesktop::TellOffering(const CString& text, const wxString& extra)
 
 int WxDesktop::ShowMessage(const CString& text, unsigned style, const wxString& extra)
 {
+    if (m_abandoned)
+        ThrowAbandoned();
     Recorder().Message(text, style);
     wxGenericMessageDialog dialog(FrontWindow(), ToWx(text), wxTheApp ? wxTheApp->GetAppDisplayName() : "",
                                   MessageStyleToWx(style) | (extra.empty() ? 0 : wxHELP));
@@ -151,6 +169,8 @@ int WxDesktop::ShowMessage(const CString& text, unsigned style, const wxString& 
         UpWhile<wxDialog> up(m_messageBox, static_cast<wxDialog*>(&dialog));
         shown = dialog.ShowModal();
     }
+    if (m_abandoned)
+        ThrowAbandoned();
     FocusBack(before);
     int answer = AnswerFromWx(shown);
     // A box ended without a button (closed, or by a watchdog) counts as its
@@ -195,6 +215,8 @@ void WxDesktop::EndWaitCursor()
 
 int WxDesktop::RunModalSheet(CPropertySheet& sheet)
 {
+    if (m_abandoned)
+        ThrowAbandoned();
     SheetDialog dialog(FrontWindow(), *this, sheet);
     m_sheets.push_back(&dialog);
     struct Closer {
@@ -215,6 +237,8 @@ int WxDesktop::RunModalSheet(CPropertySheet& sheet)
         dialog.SetPreview({});
     bool opened = false;
     Guarded([&] { opened = sheet.Open(); });
+    if (m_abandoned)
+        ThrowAbandoned();
     if (!opened)
         return 0;
     dialog.Sync();
@@ -222,11 +246,15 @@ int WxDesktop::RunModalSheet(CPropertySheet& sheet)
         dialog.PlaceFocus();
         dialog.ShowModal();
     }
+    if (m_abandoned)
+        ThrowAbandoned();
     return sheet.GetResult();
 }
 
 int WxDesktop::RunFileDialog(CFileDialog& dialog)
 {
+    if (m_abandoned)
+        ThrowAbandoned();
     Recorder().FileDialog(dialog);
     // A pattern is not a file name: the dialog starts with an empty name.
     const CString initial = dialog.GetInitialFileName();
@@ -240,6 +268,8 @@ int WxDesktop::RunFileDialog(CFileDialog& dialog)
             UpWhile<wxFileDialog> up(m_fileDialog, &files);
             result = files.ShowModal();
         }
+        if (m_abandoned)
+            ThrowAbandoned();
         if (result != wxID_OK) {
             Record(UserAction::CancelFileDialog());
             Recorder().FileCancelled();

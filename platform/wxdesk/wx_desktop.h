@@ -61,6 +61,14 @@ public:
     // Ends the file dialog that is up with path chosen (null: cancelled),
     // as a person's choice in it would.
     void EndFileDialog(const CString* path);
+    // Ends the innermost window that is up (file dialog, message box, front
+    // sheet) with no answer, as a scenario run that stops does: the modal
+    // call that showed it records nothing more and raises DesktopError, as
+    // a headless run's does when nothing answers, so the module's frames
+    // unwind; so does every modal call after it, until Resume. A window
+    // already ending is not ended again. False when no window is up.
+    bool Abandon();
+    void Resume() { m_abandoned = false; }
     wxWindow* FrontWindow() const;
 
     // Called once a sheet shows a page for the first time (the host drives
@@ -108,5 +116,6 @@ private:
     std::vector<std::string> m_failures;
     std::vector<const CPropertyPage*> m_pagesSeen;
     std::map<std::pair<unsigned, int>, int> m_enterPresses;
+    bool m_abandoned = false;
     ScopedWindowObserver m_observing{*this};
 };

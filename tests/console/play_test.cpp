@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <thread>
 
 namespace {
@@ -122,6 +123,40 @@ TEST_F(PlayTest, WithoutAnInstanceTheCommandsWriteTheirScriptAndLogBelowTheScrat
     EXPECT_NE(run.output.find("Log: ${HOME}/sysman/log/zkxback-"), std::string::npos) << run.output;
     EXPECT_TRUE(fs::is_empty(fs::path(home) / "sysman/scripts"));
     EXPECT_FALSE(fs::exists(fs::path(home) / "sysman/log"));
+    EXPECT_TRUE(NoScratchLeft());
+}
+
+// Every file below folder, with its bytes.
+std::map<std::string, std::string> FilesBelow(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).string()] = ReadFileBytes(entry.path());
+    }
+    return files;
+}
+
+TEST_F(PlayTest, APlayNeitherReadsNorWritesThePersonsRememberedChoices)
+{
+    const fs::path state = std::getenv("XDG_STATE_HOME");
+    ASSERT_EQ(Console("backup --tablespace TOOLS --directory '" + (folder / "b").string() + "' --script '" +
+                      (folder / "t.bdf").string() + "'")
+                  .status,
+              0);
+    const auto remembered = FilesBelow(state);
+    ASSERT_EQ(remembered.size(), 1u);
+    // Had the play read the person's choices, TOOLS would be chosen and the first backup would finish.
+    const std::string text = "command backup --directory ${SCRATCH}/b --script ${SCRATCH}/a.bdf expect status 1\n"
+                             "command backup --tablespace USERS --directory ${SCRATCH}/b --script ${SCRATCH}/a.bdf\n"
+                             "command backup --directory ${SCRATCH}/b --script ${SCRATCH}/c.bdf\n";
+    const Outcome own = Console("play '" + Scenario(text) + "'");
+    EXPECT_EQ(own.status, 0) << own.output;
+    EXPECT_NE(own.output.find("Tablespaces as chosen before: USERS"), std::string::npos)
+        << "the play remembers in its own folder" << own.output;
+    const Outcome alone = PlayAlone(text);
+    EXPECT_EQ(alone.status, 0) << alone.output;
+    EXPECT_EQ(FilesBelow(state), remembered);
     EXPECT_TRUE(NoScratchLeft());
 }
 

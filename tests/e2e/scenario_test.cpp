@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "backup/sorvtablespace.h"
+#include "console/console.h"
 #include "console/scenario/headlessdriver.h"
 #include "console/scenario/scenariocontrols.h"
 #include "console/scenario/scenariorunner.h"
@@ -55,6 +56,18 @@ TEST(ScenarioReader, AMalformedScenarioIsRefusedAtItsLineWithTheReason)
         {"start group 1\nreplace the text of 12533 with \"${NOPE}/x\"", 2,
          "there is no variable ${NOPE}; there are ${SCRATCH}"},
         {"command", 1, "name the console command"},
+        {"command groups expect 1", 1, "expected \"expect status N\" at the end"},
+        {"command groups expect status", 1, "expected \"expect status N\" at the end"},
+        {"command groups expect status one", 1, "exit status from 0 to 255 in place of \"one\""},
+        {"command groups expect status 256", 1, "exit status from 0 to 255 in place of \"256\""},
+        {"command expect status 1", 1, "name the console command"},
+        {"drop", 1, "nothing is selected to drop"},
+        {"start backup USERS\npress Cancel\ndrop", 3, "nothing is selected to drop"},
+        {"start new group\npress Cancel\ndrop", 3, "nothing is selected to drop"},
+        {"drop group x", 1, "a group number in place of \"x\""},
+        {"drop tablespace USERS", 1, "expected group N or member FILE after \"drop\""},
+        {"drop group 3 now", 1, "unexpected \"now\""},
+        {"drop group 3\nclick \"Add\"", 2, "the drop before this line opens no page"},
         {"# nothing but a comment\n", 1, "no steps"},
     };
     for (const Case& c : cases) {
@@ -364,6 +377,85 @@ TEST_F(ScenarioRun, TheTranscriptReplaysAsAScenario)
     std::ostringstream err;
     ASSERT_EQ(runner.Run(err), 0) << err.str() << replay;
     EXPECT_EQ(runner.Transcript(), first.substr(0, first.find("expect")));
+}
+
+TEST(ScenarioReader, ADropTakesTheObjectStartedLastAndACommandItsExpectedStatus)
+{
+    const Scenario scenario = ParseScenario("start member \"redo01a.log\"\npress Cancel\ndrop\n"
+                                            "start group 2\npress Cancel\ndrop\ndrop\n"
+                                            "command drop-group --group 2 --no expect status 1\ncommand groups\n",
+                                            "t.scn", kVariables);
+    ASSERT_EQ(scenario.steps.size(), 9u);
+    using Kind = ScenarioStart::Kind;
+    EXPECT_EQ(scenario.steps[2].start.kind, Kind::DropMember);
+    EXPECT_EQ(scenario.steps[2].start.name, "redo01a.log");
+    for (const size_t drop : {5u, 6u}) {
+        EXPECT_EQ(scenario.steps[drop].start.kind, Kind::DropGroup);
+        EXPECT_EQ(scenario.steps[drop].start.name, "2");
+    }
+    EXPECT_EQ(scenario.steps[7].command, (std::vector<std::string>{"drop-group", "--group", "2", "--no"}));
+    EXPECT_EQ(scenario.steps[7].commandStatus, 1);
+    EXPECT_EQ(scenario.steps[8].commandStatus, 0);
+}
+
+TEST_F(ScenarioRun, ADropAnsweredNoKeepsTheObjectAndTheRunGoesOn)
+{
+    const int status = Play("start group 3\npress Cancel\n"
+                            "drop\n"
+                            "expect message QRB 1000\n"
+                            "answer no\n"
+                            "expect result cancel\n"
+                            "drop member \"redo02b.log\"\n"
+                            "expect message 2000\n"
+                            "answer yes\n"
+                            "expect result ok\n"
+                            "drop member \"redo02a.log\"\n" // the last of its group: the instance refuses
+                            "answer yes\n"
+                            "answer ok\n"
+                            "expect result cancel\n"
+                            "expect statements 1\n");
+    ASSERT_EQ(status, 0) << errors << transcript;
+    EXPECT_EQ(MembersOf(3), (std::vector<std::string>{"redo03a.log", "redo03b.log"}));
+    EXPECT_EQ(MembersOf(2), (std::vector<std::string>{"redo02a.log"}));
+    EXPECT_NE(transcript.find("drop: group 3\nmessage (style 36, answer 7): Drop redo log group 3?"), std::string::npos)
+        << transcript;
+    EXPECT_NE(transcript.find("\nmessage (style 0, answer 1): The file 'redo02a.log' is the only member"),
+              std::string::npos)
+        << transcript;
+}
+
+TEST_F(ScenarioRun, ACommandEndsWithTheStatusItsLineExpectsOrStopsTheRun)
+{
+    Options(); // the commands run on this test's instance
+    struct Case {
+        const char* line;
+        int status;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"command drop-group --group 3 --no expect status 1", 0, ""},
+        {"command drop-group --group 3 --no", 1, "t.scn:1: the command failed (status 1)\n"},
+        {"command groups expect status 1", 1, "t.scn:1: the command ended with status 0, not the 1 the line expects\n"},
+        {"command groups expect status 0", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        scenario = ParseScenario(std::string(c.line) + "\n", "t.scn", {});
+        HeadlessScenarioDriver driver;
+        ScenarioRunner::Options options;
+        options.runCommand = [this](const std::vector<std::string>& words, std::ostream& out) {
+            std::istringstream none;
+            Console console(none, out, out, false);
+            std::vector<std::string> line = {"--instance", demo.instance()->Folder()};
+            line.insert(line.end(), words.begin(), words.end());
+            return console.Run(line);
+        };
+        ScenarioRunner runner(scenario, driver, session, std::move(options));
+        std::ostringstream err;
+        EXPECT_EQ(runner.Run(err), c.status);
+        EXPECT_EQ(err.str(), c.error);
+    }
+    EXPECT_EQ(MembersOf(3), (std::vector<std::string>{"redo03a.log", "redo03b.log"}));
 }
 
 TEST(ScenarioWords, AnActionOnAPageIsWrittenInAPersonsWordsAndReadsBackTheSame)

@@ -137,7 +137,7 @@ std::vector<std::string> DesktopLines(const std::string& transcript)
     std::vector<std::string> lines;
     std::istringstream in(transcript);
     for (std::string line; std::getline(in, line);) {
-        for (const char* kind : {"start:", "action:", "preview:", "page ", "message", "wizard buttons:"}) {
+        for (const char* kind : {"start:", "drop:", "action:", "preview:", "page ", "message", "wizard buttons:"}) {
             if (line.rfind(kind, 0) == 0)
                 lines.push_back(line);
         }
@@ -175,6 +175,39 @@ TEST_F(NavigatorTest, ARecordedSessionPlaysBackToTheSameTranscript)
     EXPECT_EQ(DesktopLines(runner.Transcript()), DesktopLines(desktop.Recorder().Text())) << recorded;
     // The focus GTK gives a window as it maps is not the person's.
     EXPECT_EQ(recorded.find("move the focus to 12512"), std::string::npos) << recorded;
+}
+
+TEST_F(NavigatorTest, ARecordedDropAnsweredNoPlaysBackAndTheRunGoesOn)
+{
+    std::string recorded;
+    frame->SetRecording([&](const std::string& line) { recorded += line + "\n"; });
+    desktop.SetRecordHook([&](const UserAction& action) { recorded += action.Describe() + "\n"; });
+    Choose(Kind::Group, "3");
+    driver.Key("Delete");
+    driver.Answer(IDNO);
+    Choose(Kind::Member, "redo02b.log");
+    driver.Key("Delete");
+    driver.Answer(IDYES);
+    // The last member of its group: the instance refuses, and the console says why.
+    Choose(Kind::Member, "redo02a.log");
+    driver.Key("Delete");
+    driver.Answer(IDYES);
+    driver.Answer(IDOK);
+    driver.RunUntilDone();
+    ASSERT_EQ(driver.Failure(), "");
+    EXPECT_EQ(recorded, "drop group 3\nanswer no\ndrop member \"redo02b.log\"\nanswer yes\n"
+                        "drop member \"redo02a.log\"\nanswer yes\nanswer ok\n");
+
+    DemoInstance fresh;
+    const Scenario scenario = ParseScenario(recorded, "recorded.scn", {});
+    RecordingSession played(fresh.repository(), fresh.instance());
+    HeadlessScenarioDriver headless;
+    ScenarioRunner runner(scenario, headless, played, {});
+    std::ostringstream errors;
+    ASSERT_EQ(runner.Run(errors), 0) << errors.str() << "\n" << recorded;
+    EXPECT_EQ(DesktopLines(runner.Transcript()), DesktopLines(desktop.Recorder().Text())) << recorded;
+    EXPECT_EQ(fresh.instance()->LogGroups().size(), 3u);
+    EXPECT_EQ(fresh.instance()->LogGroups()[1].members, std::vector<std::string>{"redo02a.log"});
 }
 
 TEST_F(NavigatorTest, RunBackupScriptCopiesTheFilesAndSaysSo)
@@ -353,6 +386,86 @@ TEST_F(NavigatorTest, AnotherInstanceOpensAndAFolderWithoutOneIsRefusedPlainly)
     EXPECT_EQ(frame->InstanceFolder(), other.instance()->Folder());
     EXPECT_NE(frame->GetStatusBar()->GetStatusText().Find("OTHER"), wxNOT_FOUND);
     EXPECT_EQ(FromWx(frame->Tree()->GetItemText(frame->Tree()->GetRootItem())), CString("OTHER"));
+}
+
+// The console's backup command leaves the instance's choices in the state folder.
+void BackUpFromTheCommandLine(const std::string& instance, const std::vector<std::string>& options)
+{
+    std::istringstream in;
+    std::ostringstream out;
+    Console console(in, out, out, false);
+    std::vector<std::string> words = {"--instance", instance, "backup"};
+    words.insert(words.end(), options.begin(), options.end());
+    ASSERT_EQ(console.Run(words), 0) << out.str();
+}
+
+TEST_F(NavigatorTest, BackUpShowsTheInstancesLastChoicesAndThenThoseOfThisRun)
+{
+    TempDir scratch;
+    const std::string tape = (scratch / "tape").string();
+    const std::string script = (scratch / "tools.bdf").string();
+    BackUpFromTheCommandLine(demo.instance()->Folder(),
+                             {"--mode", "up-offline", "--tablespace", "TOOLS", "--tape", tape, "--script", script});
+    Choose(Kind::Group, "1");
+    driver.Key("ctrl+b");
+    driver.OnPage(12555);
+    driver.Then("see the mode kept", nullptr, [this] {
+        CWnd& page = driver.Panel(12555)->Page();
+        EXPECT_EQ(page.IsDlgButtonChecked(12512), BST_CHECKED);
+        EXPECT_EQ(page.IsDlgButtonChecked(12513), BST_CHECKED);
+    });
+    driver.Click(12511);
+    driver.Press(Button::Next);
+    driver.OnPage(12556);
+    driver.Then("see the tablespace kept", nullptr, [this] {
+        auto* chosen = driver.Panel(12556)->Page().GetDlgItemAs<CListBox>(12547);
+        ASSERT_NE(chosen, nullptr);
+        ASSERT_EQ(chosen->GetCount(), 1);
+        EXPECT_EQ(chosen->GetTextString(0), CString("TOOLS"));
+    });
+    driver.Press(Button::Next);
+    driver.OnPage(12557);
+    driver.Then("see the destination kept", nullptr, [this, tape] {
+        CWnd& page = driver.Panel(12557)->Page();
+        EXPECT_EQ(page.IsDlgButtonChecked(12501), BST_CHECKED);
+        EXPECT_EQ(page.GetDlgItem(12507)->GetWindowTextString().str(), tape);
+    });
+    driver.Press(Button::Next);
+    driver.OnPage(12558);
+    driver.Then("see the script file kept", nullptr, [this, script] {
+        EXPECT_EQ(driver.Panel(12558)->Page().GetDlgItem(12524)->GetWindowTextString().str(), script);
+    });
+    driver.Press(Button::Cancel);
+    // The same run of the console: the wizard shows what the one before chose.
+    driver.Key("ctrl+b");
+    driver.OnPage(12555);
+    driver.Then("see this run's mode", nullptr, [this] {
+        CWnd& page = driver.Panel(12555)->Page();
+        EXPECT_EQ(page.IsDlgButtonChecked(12511), BST_CHECKED);
+        EXPECT_FALSE(page.GetDlgItem(12513)->IsWindowEnabled());
+    });
+    driver.Press(Button::Cancel);
+    driver.RunUntilDone();
+}
+
+TEST_F(NavigatorTest, ARecordedSessionStartsWithNothingRemembered)
+{
+    TempDir scratch;
+    BackUpFromTheCommandLine(demo.instance()->Folder(),
+                             {"--mode", "down", "--tablespace", "TOOLS", "--directory", (scratch / "b").string(),
+                              "--script", (scratch / "t.bdf").string()});
+    frame->SetRecording([](const std::string&) {});
+    Choose(Kind::Group, "1");
+    driver.Key("ctrl+b");
+    driver.OnPage(12555);
+    driver.Then("see the first run's mode", nullptr,
+                [this] { EXPECT_EQ(driver.Panel(12555)->Page().IsDlgButtonChecked(12512), BST_CHECKED); });
+    driver.Press(Button::Next);
+    driver.OnPage(12556);
+    driver.Then("see nothing chosen", nullptr,
+                [this] { EXPECT_EQ(driver.Panel(12556)->Page().GetDlgItemAs<CListBox>(12547)->GetCount(), 0); });
+    driver.Press(Button::Cancel);
+    driver.RunUntilDone();
 }
 
 TEST_F(NavigatorTest, BackUpStartsTheWizardWithTheSelectedTablespacesChosen)

@@ -341,9 +341,14 @@ void WxDriver::ClickInBox(int id)
         },
         [this, id] {
             Settle(150);
+            m_messagesShown = m_desktop.Recorder().EntriesOf(TranscriptEntry::Kind::Message).size();
             ClickAt(*m_desktop.OpenMessageBox()->FindWindow(id));
         });
-    Until("see the message box close", [this] { return !m_desktop.OpenMessageBox(); });
+    // The answer may bring up another box at once (a drop the instance refuses says why).
+    Until("see the message box close", [this] {
+        return !m_desktop.OpenMessageBox() ||
+               m_desktop.Recorder().EntriesOf(TranscriptEntry::Kind::Message).size() > m_messagesShown;
+    });
 }
 
 void WxDriver::PickFile(const std::string& path)

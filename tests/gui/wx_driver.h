@@ -98,4 +98,5 @@ private:
     std::string m_failure;
     _XDisplay* m_display = nullptr;
     const void* m_rescued = nullptr; // the file dialog the watchdog ended
+    size_t m_messagesShown = 0;      // messages shown when the last answer was clicked
 };

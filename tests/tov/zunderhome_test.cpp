@@ -70,3 +70,32 @@ TEST_F(ZunderHome, AnOverrideMovesTheWritableHomeOnlyAndEndsWithItsScope)
     }
     EXPECT_EQ(TovUtility::GetZunderHome(), "/opt/console");
 }
+
+// Each test runs in a process of its own: the variables it sets go with it.
+TEST(StateFolder, FollowsXdgStateHomeThenTheUsersFolderAndEveryOverride)
+{
+    ::setenv("HOME", "/home/me", 1);
+    struct Case {
+        const char* xdg; // null: unset
+        const char* expected;
+    };
+    for (const Case c : {Case{"/var/state/", "/var/state/sorv"}, Case{"/var/state", "/var/state/sorv"},
+                         Case{"relative", "/home/me/.local/state/sorv"}, Case{nullptr, "/home/me/.local/state/sorv"}}) {
+        if (c.xdg)
+            ::setenv("XDG_STATE_HOME", c.xdg, 1);
+        else
+            ::unsetenv("XDG_STATE_HOME");
+        EXPECT_EQ(TovUtility::GetStateFolder(), c.expected) << (c.xdg ? c.xdg : "unset");
+    }
+    ::setenv("XDG_STATE_HOME", "/var/state", 1);
+    {
+        TovHomeOverride scratchHome("/tmp/scratch/home");
+        EXPECT_EQ(TovUtility::GetStateFolder(), "/tmp/scratch/home/state") << "a scratch home remembers in itself";
+        {
+            TovStateOverride scratchState("/tmp/scratch/state");
+            EXPECT_EQ(TovUtility::GetStateFolder(), "/tmp/scratch/state");
+        }
+        EXPECT_EQ(TovUtility::GetStateFolder(), "/tmp/scratch/home/state");
+    }
+    EXPECT_EQ(TovUtility::GetStateFolder(), "/var/state/sorv");
+}
