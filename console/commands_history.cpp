@@ -16,6 +16,22 @@
 namespace {
 
 constexpr std::size_t kDefaultLimit = 20;
+// "yes", "no", "not tried" or "-": whether a run was shown to restore.
+std::string Restored(const RunRecord& record)
+{
+    switch (record.testRestore) {
+    case TestRestore::Restored:
+        return "yes";
+    case TestRestore::Failed:
+        return "no";
+    case TestRestore::NotTried:
+        return "not tried";
+    case TestRestore::NotAsked:
+        break;
+    }
+    return "-";
+}
+
 // The result line as the table shows it; jobs show gives it whole.
 constexpr std::size_t kShownResult = 60;
 
@@ -84,14 +100,14 @@ std::string Shortened(const std::string& text, std::size_t width)
 
 void ListTable(std::ostream& out, const std::vector<RunEntry>& entries)
 {
-    std::vector<std::vector<std::string>> rows = {
-        {"ID", "STARTED (UTC)", "DURATION", "TRIGGER", "INSTANCE", "MODE", "FILES", "BYTES", "STATUS", "RESULT"}};
+    std::vector<std::vector<std::string>> rows = {{"ID", "KIND", "STARTED (UTC)", "DURATION", "TRIGGER", "INSTANCE",
+                                                   "MODE", "FILES", "BYTES", "RESTORED", "STATUS", "RESULT"}};
     for (const RunEntry& entry : entries) {
         const RunRecord& record = entry.record;
-        rows.push_back({std::to_string(record.id), ShownTime(record.started), ShownDuration(entry.durationMs),
-                        TriggerName(record.trigger), Dash(record.instance), Dash(record.mode), Dash(record.files),
-                        Dash(record.bytes), StatusName(entry.status),
-                        Shortened(OneLine(Outcome(entry)), kShownResult)});
+        rows.push_back({std::to_string(record.id), KindName(record.kind), ShownTime(record.started),
+                        ShownDuration(entry.durationMs), TriggerName(record.trigger), Dash(record.instance),
+                        Dash(record.mode), Dash(record.files), Dash(record.bytes), Restored(record),
+                        StatusName(entry.status), Shortened(OneLine(Outcome(entry)), kShownResult)});
     }
     std::vector<std::size_t> widths(rows.front().size(), 0);
     for (const auto& row : rows) {
@@ -99,7 +115,7 @@ void ListTable(std::ostream& out, const std::vector<RunEntry>& entries)
             widths[column] = std::max(widths[column], row[column].size());
     }
     // Counts are aligned to the right, texts to the left; the last column is not padded.
-    const auto rightAligned = [](std::size_t column) { return column == 0 || column == 6 || column == 7; };
+    const auto rightAligned = [](std::size_t column) { return column == 0 || column == 7 || column == 8; };
     for (const auto& row : rows) {
         std::string line;
         for (std::size_t column = 0; column < row.size(); ++column) {
@@ -120,6 +136,7 @@ void RunAsJson(JsonWriter& json, const RunEntry& entry)
     const RunRecord& record = entry.record;
     json.BeginObject()
         .Field("id", record.id)
+        .Field("kind", KindName(record.kind))
         .Field("status", StatusName(entry.status))
         .OptionalField("exit_status", record.exitStatus ? std::optional<long long>(*record.exitStatus) : std::nullopt)
         .Field("started", record.started)
@@ -133,13 +150,54 @@ void RunAsJson(JsonWriter& json, const RunEntry& entry)
         .OptionalField("mode", record.mode)
         .OptionalField("procedure", record.procedure)
         .OptionalField("destination", record.destination)
+        .Key("tablespaces")
+        .BeginArray();
+    for (const std::string& tablespace : record.tablespaces)
+        json.String(tablespace);
+    json.EndArray()
         .OptionalField("files", Known(record.files))
         .OptionalField("bytes", Known(record.bytes))
         .OptionalField("result", record.result)
         .OptionalField("run_folder", record.runFolder)
         .OptionalField("log", record.log)
         .Field("process", record.process)
+        .OptionalField("test_restore", std::string(TestRestoreName(record.testRestore)))
+        .OptionalField("test_restore_reason", record.testRestoreReason)
         .EndObject();
+}
+
+std::string Names(const std::vector<std::string>& names)
+{
+    std::string joined;
+    for (const std::string& name : names)
+        joined += (joined.empty() ? "" : " ") + name;
+    return Dash(joined);
+}
+
+// A restore's record: the backup it came from and where it went.
+void ShowRestore(std::ostream& out, const RunEntry& entry, const std::string& status)
+{
+    const RunRecord& record = entry.record;
+    const std::pair<const char*, std::string> fields[] = {
+        {"status", status},
+        {"started", record.started},
+        {"ended", Dash(record.ended)},
+        {"duration", ShownDuration(entry.durationMs)},
+        {"trigger", TriggerName(record.trigger)},
+        {"from", record.procedure + " " + Dash(record.runFolder)},
+        {"mode", Dash(record.mode)},
+        {"instance", Dash(record.instance) + " in " + OneLine(record.instanceFolder)},
+        {"into", record.destination.empty() ? "the instance's datafiles" : "the folder " + record.destination},
+        {"tablespaces", Names(record.tablespaces)},
+        {"files", Dash(record.files)},
+        {"bytes", Dash(record.bytes)},
+        {"result", Outcome(entry)},
+        {"log", Dash(record.log)},
+        {"process", std::to_string(record.process)},
+    };
+    out << "Restore " << record.id << '\n';
+    for (const auto& [name, value] : fields)
+        out << "  " << name << ": " << std::string(13 - std::string_view(name).size(), ' ') << OneLine(value) << '\n';
 }
 
 void ShowRecord(std::ostream& out, const RunEntry& entry)
@@ -148,6 +206,11 @@ void ShowRecord(std::ostream& out, const RunEntry& entry)
     std::string status = StatusName(entry.status);
     if (record.exitStatus)
         status += " (exit status " + std::to_string(*record.exitStatus) + ")";
+    if (record.kind == RunKind::Restore)
+        return ShowRestore(out, entry, status);
+    std::string restored = Restored(record);
+    if (!record.testRestoreReason.empty())
+        restored += ": " + record.testRestoreReason;
     const std::pair<const char*, std::string> fields[] = {
         {"status", status},
         {"started", record.started},
@@ -158,11 +221,13 @@ void ShowRecord(std::ostream& out, const RunEntry& entry)
         {"script sha256", Dash(record.scriptSha256)},
         {"instance", Dash(record.instance) + " in " + OneLine(record.instanceFolder)},
         {"mode", Dash(record.mode)},
+        {"tablespaces", Names(record.tablespaces)},
         {"destination", record.procedure.empty() ? "-" : record.procedure + " " + record.destination},
         {"files", Dash(record.files)},
         {"bytes", Dash(record.bytes)},
         {"result", Outcome(entry)},
         {"run folder", Dash(record.runFolder)},
+        {"restored", restored},
         {"log", Dash(record.log)},
         {"process", std::to_string(record.process)},
     };
@@ -247,7 +312,7 @@ int Console::Jobs(CommandArguments& args)
             writer.EndArray().EndObject();
             m_out << '\n';
         } else if (entries.empty()) {
-            m_out << "No backup run is recorded in " << OneLine(path) << " yet.\n";
+            m_out << "No backup run or restore is recorded in " << OneLine(path) << " yet.\n";
         } else {
             ListTable(m_out, entries);
         }

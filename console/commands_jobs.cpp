@@ -50,6 +50,7 @@ int Console::RunBackup(CommandArguments& args)
     const std::optional<std::string> keepLast = args.Value("keep-last");
     const std::optional<std::string> keepDays = args.Value("keep-days");
     const std::optional<std::string> notify = args.Value("notify");
+    const bool testRestore = args.Flag("test-restore");
     if (const int bad = CheckArguments(args))
         return bad;
     if (!script)
@@ -63,6 +64,7 @@ int Console::RunBackup(CommandArguments& args)
     options.dryRun = dryRun;
     options.verify = verify;
     options.trigger = *trigger;
+    options.testRestore = testRestore && !dryRun;
     if (keepLast && keepDays)
         return Fail("Give --keep-last N or --keep-days D, not both.");
     if (const std::optional<std::string>& count = keepLast ? keepLast : keepDays) {

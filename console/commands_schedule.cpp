@@ -39,6 +39,7 @@ struct ScheduleRequest {
     std::optional<std::string> notify;
     std::optional<std::string> engine;
     std::optional<std::string> count;
+    bool testRestore = false;
 };
 
 namespace {
@@ -232,6 +233,7 @@ int Console::Schedules(CommandArguments& args)
     request.notify = args.Value("notify");
     request.engine = args.Value("engine");
     request.count = args.Value("count");
+    request.testRestore = args.Flag("test-restore");
     const std::optional<std::string> named = verb && *verb != "add" && *verb != "list" ? args.Word() : std::nullopt;
     if (const int bad = CheckArguments(args))
         return bad;
@@ -239,9 +241,9 @@ int Console::Schedules(CommandArguments& args)
         return Fail("Say what to do with schedules: add, list, next, run or remove. Usage: " + std::string(m_usage));
     const bool adding = *verb == "add";
     if (!adding && (request.name || request.script || request.calendar || request.keepLast || request.keepDays ||
-                    request.notify || request.engine))
-        return Fail("Only schedule add takes --name, --script, --on-calendar, --keep-last, --keep-days, --notify "
-                    "and --engine. Usage: " +
+                    request.notify || request.engine || request.testRestore))
+        return Fail("Only schedule add takes --name, --script, --on-calendar, --keep-last, --keep-days, --notify, "
+                    "--test-restore and --engine. Usage: " +
                     std::string(m_usage));
     if (request.count && *verb != "next")
         return Fail("Only schedule next takes --count. Usage: " + std::string(m_usage));
@@ -323,6 +325,8 @@ int Console::AddSchedule(const ScheduleRequest& request)
         {ConsoleProgram(), "--instance", instanceFolder, "run-backup", "--script", script, "--trigger", "timer"},
         RunEnvironment()};
     schedule.command.insert(schedule.command.end(), keep.begin(), keep.end());
+    if (request.testRestore)
+        schedule.command.push_back("--test-restore");
     if (request.notify) {
         std::vector<std::string> words;
         try {
@@ -356,6 +360,7 @@ int Console::AddSchedule(const ScheduleRequest& request)
     engine->Add(schedule, m_out);
     m_out << "Schedule " << name << " runs " << script << " on " << instanceFolder << ", " << OneLine(schedule.calendar)
           << (keep.empty() ? "" : ", then " + keep[0] + " " + keep[1])
+          << (request.testRestore ? ", each complete run restored into a scratch folder to prove it restores" : "")
           << (request.notify ? ", with notice of a run that does not end complete" : "") << ".\n";
     if (std::string(engine->Name()) == "systemd") {
         if (const std::string note = LingerNote(); !note.empty())

@@ -37,7 +37,8 @@ const std::map<std::string, Console::Command>& Console::Commands()
           "authorized_keys line command=\"sorvcon gate --read-only\",restrict KEY"}},
         {"jobs",
          {&Console::Jobs, "jobs [--limit N] [--json] | jobs show ID",
-          "lists the backup runs, newest first (20 unless --limit says), or shows one run with its log"}},
+          "lists the backup runs and restores, newest first (20 unless --limit says), with whether a run was "
+          "test-restored, or shows one with its log"}},
         {"journal", {&Console::Journal, "journal", "shows every action this console sent to the instance"}},
         {"add-group",
          {nullptr, "add-group [--number N] (--size N[K|M] | --reuse) --member FILE [--member FILE ...] [--dry-run]",
@@ -68,10 +69,12 @@ const std::map<std::string, Console::Command>& Console::Commands()
         {"run-backup",
          {nullptr,
           "run-backup --script FILE [--dry-run] [--verify] [--trigger command-line|timer] "
-          "[--keep-last N | --keep-days D] [--notify COMMAND]",
+          "[--keep-last N | --keep-days D] [--test-restore] [--notify COMMAND]",
           "runs a backup script: checks it, sets the states, copies and verifies the files, puts the states back "
           "(--dry-run shows the plan only; --verify reads a tape back; --trigger says what started it; --keep-last "
-          "and --keep-days expire older runs after a complete one; --notify runs a command when it is not complete)"}},
+          "and --keep-days expire older runs after a complete one; --test-restore restores a complete run into a "
+          "scratch folder and compares every file's digest; --notify runs a command when it is not complete or "
+          "its test restore fails)"}},
         {"verify-backup",
          {nullptr, "verify-backup FOLDER | --tape DEVICE",
           "checks a backup run folder or tape stream against its manifest"}},
@@ -88,7 +91,8 @@ const std::map<std::string, Console::Command>& Console::Commands()
         {"schedule",
          {nullptr,
           "schedule add --script FILE --on-calendar EXPR [--name NAME] [--keep-last N | --keep-days D] "
-          "[--notify COMMAND] [--engine systemd|cron] | schedule list | schedule next NAME [--count N] | "
+          "[--test-restore] [--notify COMMAND] [--engine systemd|cron] | schedule list | schedule next NAME [--count "
+          "N] | "
           "schedule run NAME | schedule remove NAME",
           "runs a backup script on a calendar with the system's own timers (systemd user timers, or the crontab "
           "where no user manager runs); lists the schedules with their next and last run, shows the next runs, "

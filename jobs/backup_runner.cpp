@@ -17,6 +17,7 @@
 #include "jobs/restore_journal.h"
 #include "jobs/run_recorder.h"
 #include "jobs/sha256.h"
+#include "jobs/test_restore.h"
 #include "lumsql/comazses.h"
 #include "toolkit/exceptions.h"
 #include "toolkit/failure_text.h"
@@ -179,8 +180,9 @@ private:
             const std::string where = procedure.Complete(m_manifest);
             const std::vector<std::string> problems = states.PutBackAll();
             if (!problems.empty())
-                return {BackupOutcome::Failed, "failed: the backup in " + where + " is whole, but a state " +
-                                                   problems.front(), where, m_log.Path()};
+                return {BackupOutcome::Failed,
+                        "failed: the backup in " + where + " is whole, but a state " + problems.front(), where,
+                        m_log.Path()};
             // What was copied and verified, which a file that grew since the plan makes more than planned.
             std::uint64_t copied = 0;
             for (const ManifestEntry& entry : m_manifest.entries)
@@ -270,6 +272,10 @@ BackupResult RunBackupScript(const BackupRunOptions& options, BackupProgress& pr
         std::string expiryProblem;
         if (history) {
             history->End(result);
+            if (options.testRestore) {
+                const TestRestoreFinding found = TestRestoreOfRun(options, history->Record(), result, *log, cancel);
+                history->TestRestored(found.state, found.reason);
+            }
             expiryProblem = ExpireAfterRun(options, result, *history, *log);
         }
         log->Line("result: " + result.text);

@@ -32,7 +32,9 @@ struct BackupRunOptions {
     RunTrigger trigger = RunTrigger::CommandLine;
     // Applied to the destination folder after a complete run (jobs/retention.h).
     std::optional<RetentionRule> keep;
-    // Run when the run does not end complete (jobs/notify.h); its words, none for no notice.
+    // A complete run is restored into a scratch folder and checked (jobs/test_restore.h).
+    bool testRestore = false;
+    // Run when the run does not end complete or its test restore fails (jobs/notify.h); its words, none for no notice.
     std::vector<std::string> notify;
 };
 

@@ -62,6 +62,8 @@ std::vector<std::string> NotifyVariables(const BackupRunOptions& options, const 
         {"SORV_RUN_BYTES", Known(known.bytes)},
         {"SORV_RUN_FOLDER", result.folder},
         {"SORV_EXPIRY_PROBLEM", expiryProblem},
+        {"SORV_TEST_RESTORE", TestRestoreName(known.testRestore)},
+        {"SORV_TEST_RESTORE_REASON", known.testRestoreReason},
     };
     std::vector<std::string> variables;
     for (const auto& [name, value] : fields) {
@@ -76,14 +78,17 @@ std::vector<std::string> NotifyVariables(const BackupRunOptions& options, const 
 void NotifyIfNotComplete(const BackupRunOptions& options, const BackupResult& result, const RunRecord* record,
                          const std::string& expiryProblem, BackupLog& log)
 {
-    if (options.notify.empty() || (result.outcome == BackupOutcome::Complete && expiryProblem.empty()))
+    const bool testRestoreFailed = record && record->testRestore == TestRestore::Failed;
+    if (options.notify.empty() ||
+        (result.outcome == BackupOutcome::Complete && expiryProblem.empty() && !testRestoreFailed))
         return;
     const std::string& program = options.notify.front();
     try {
         std::vector<std::string> environment = ChildEnvironment();
         // What a run that started this one was told is not this run's.
         std::erase_if(environment, [](const std::string& variable) {
-            return variable.starts_with("SORV_RUN_") || variable.starts_with("SORV_EXPIRY_");
+            return variable.starts_with("SORV_RUN_") || variable.starts_with("SORV_EXPIRY_") ||
+                   variable.starts_with("SORV_TEST_RESTORE");
         });
         environment = WithVariables(environment, NotifyVariables(options, result, record, expiryProblem));
         int output[2];

@@ -9,8 +9,12 @@
 //   SORV_RUN_LOG, SORV_RUN_STARTED, SORV_RUN_ENDED, SORV_RUN_TRIGGER,
 //   SORV_RUN_SCRIPT, SORV_RUN_INSTANCE, SORV_RUN_INSTANCE_FOLDER,
 //   SORV_RUN_MODE, SORV_RUN_PROCEDURE, SORV_RUN_DESTINATION,
-//   SORV_RUN_FILES, SORV_RUN_BYTES, SORV_RUN_FOLDER, SORV_EXPIRY_PROBLEM
+//   SORV_RUN_FILES, SORV_RUN_BYTES, SORV_RUN_FOLDER, SORV_EXPIRY_PROBLEM,
+//   SORV_TEST_RESTORE (restored, failed, not-tried; empty when not asked),
+//   SORV_TEST_RESTORE_REASON
 //
+// A complete run whose test restore failed is noticed as a failed run is,
+// with SORV_RUN_STATUS complete and SORV_TEST_RESTORE failed.
 // (a field not known is empty). A notifier that cannot be started, fails
 // or runs too long is logged, and never changes the run's status.
 
@@ -30,7 +34,7 @@ constexpr int kNotifyTimeoutSeconds = 120;
 std::vector<std::string> NotifyVariables(const BackupRunOptions& options, const BackupResult& result,
                                          const RunRecord* record, const std::string& expiryProblem);
 
-// Runs options.notify when the run did not end complete or its expiry
-// failed; everything it does goes into the log. Never raises.
+// Runs options.notify when the run did not end complete, its test restore
+// or its expiry failed; everything it does goes into the log. Never raises.
 void NotifyIfNotComplete(const BackupRunOptions& options, const BackupResult& result, const RunRecord* record,
                          const std::string& expiryProblem, BackupLog& log);

@@ -17,6 +17,7 @@
 #include "jobs/file_stream.h"
 #include "jobs/restore_journal.h"
 #include "jobs/restore_plan.h"
+#include "jobs/restore_recorder.h"
 #include "jobs/restore_sources.h"
 #include "lumsql/comazses.h"
 #include "toolkit/exceptions.h"
@@ -48,8 +49,10 @@ std::string Restored(const RestorePlan& plan)
 
 class RestoreRun {
 public:
-    RestoreRun(const RestoreOptions& options, BackupProgress& progress, const BackupCancel& cancel, BackupLog& log)
-        : m_options(options), m_progress(progress), m_cancel(cancel), m_log(log), m_context{m_progress, m_cancel, m_log}
+    RestoreRun(const RestoreOptions& options, BackupProgress& progress, const BackupCancel& cancel, BackupLog& log,
+               RestoreRecorder* history)
+        : m_options(options), m_progress(progress), m_cancel(cancel), m_log(log),
+          m_history(history), m_context{m_progress, m_cancel, m_log}
     {
     }
 
@@ -402,6 +405,8 @@ private:
     {
         for (const std::string& line : DescribeRestorePlan(plan))
             m_log.Line(line);
+        if (m_history)
+            m_history->Planned(plan);
     }
 
     BackupResult DryRun()
@@ -627,6 +632,7 @@ private:
     BackupProgress& m_progress;
     const BackupCancel& m_cancel;
     BackupLog& m_log;
+    RestoreRecorder* m_history; // none for a dry run or a backup run's test restore
     CopyContext m_context;
     std::shared_ptr<LumInstance> m_instance;
     std::unique_ptr<CoMazSes> m_session;
@@ -644,6 +650,7 @@ private:
 BackupResult RestoreFromBackup(const RestoreOptions& options, BackupProgress& progress, const BackupCancel& cancel)
 {
     std::unique_ptr<BackupLog> log;
+    std::optional<RestoreRecorder> history;
     BackupResult result;
     try {
         try {
@@ -651,7 +658,9 @@ BackupResult RestoreFromBackup(const RestoreOptions& options, BackupProgress& pr
                 options.logFolder.empty() ? TovUtility::GetZunderHome().str() + "/sysman/log" : options.logFolder;
             log = options.dryRun ? std::make_unique<BackupLog>(progress)
                                  : std::make_unique<BackupLog>(folder, "restore", progress);
-            result = RestoreRun(options, progress, cancel, *log).Go();
+            if (!options.dryRun && options.recorded)
+                history.emplace(options, *log);
+            result = RestoreRun(options, progress, cancel, *log, history ? &*history : nullptr).Go();
         } catch (const CException& refused) {
             throw JobError(refused.GetErrorMessage().str());
         }
@@ -659,6 +668,8 @@ BackupResult RestoreFromBackup(const RestoreOptions& options, BackupProgress& pr
         result = {BackupOutcome::Refused, std::string("refused: ") + refused.what(), "", log ? log->Path() : ""};
     }
     if (log) {
+        if (history)
+            history->End(result);
         log->Line("result: " + result.text);
         // Said, but no reason to call a restore failed: that would say its datafiles are the old ones.
         if (!log->Close())

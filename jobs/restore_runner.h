@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "jobs/backup_progress.h"
+#include "jobs/run_history.h"
 
 struct RestoreOptions {
     std::string instanceFolder;
@@ -33,6 +34,12 @@ struct RestoreOptions {
     std::string toFolder;                  // a test restore into this folder; the instance is not touched
     bool dryRun = false;                   // check and show the plan; change nothing, write no log
     int commandTimeoutSeconds = 3600;
+    // Every restore but a dry run has its record in the history of runs
+    // (jobs/restore_recorder.h), unless it is a backup run's test restore,
+    // which that run's record tells of.
+    RunTrigger trigger = RunTrigger::CommandLine;
+    std::string historyFile; // empty: <home>/sysman/history.db
+    bool recorded = true;
     // Asked with the plan shown, before the first datafile is replaced;
     // false refuses the restore. None: the restore goes ahead.
     std::function<bool(const std::string& question)> confirm;

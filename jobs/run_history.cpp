@@ -65,7 +65,16 @@ CREATE TABLE removal (
 CREATE INDEX removal_after_run ON removal (run_id);
 )";
 
-constexpr const char* kLayoutSteps[] = {kFirstLayout, kRemovals};
+// Restores in the same table (their ids and order shared with the runs),
+// the tablespaces of each record, and what a test restore after a run found.
+constexpr const char* kRestores = R"(
+ALTER TABLE run ADD COLUMN kind TEXT NOT NULL DEFAULT 'backup' CHECK (kind IN ('backup', 'restore'));
+ALTER TABLE run ADD COLUMN tablespaces TEXT;
+ALTER TABLE run ADD COLUMN test_restore TEXT CHECK (test_restore IN ('restored', 'failed', 'not-tried'));
+ALTER TABLE run ADD COLUMN test_restore_reason TEXT;
+)";
+
+constexpr const char* kLayoutSteps[] = {kFirstLayout, kRemovals, kRestores};
 constexpr int kLayout = static_cast<int>(std::size(kLayoutSteps));
 
 // Another run may be writing its record; a write waits this long for it.
@@ -74,6 +83,29 @@ constexpr int kBusyMilliseconds = 5000;
 constexpr const char* kColumns = "id, started, ended, started_by, script, instance_folder, script_sha256, instance, "
                                  "mode, procedure, destination, files, bytes, exit_status, result, run_folder, log, "
                                  "process, process_start";
+// What the third layout added; a file of an earlier one reads as backups without them.
+constexpr const char* kRestoreColumns = ", kind, tablespaces, test_restore, test_restore_reason";
+constexpr const char* kRestoreColumnsBefore = ", 'backup', NULL, NULL, NULL";
+
+constexpr TestRestore kTestRestores[] = {TestRestore::Restored, TestRestore::Failed, TestRestore::NotTried};
+
+// The tablespaces as stored: one name a line.
+std::string JoinedNames(const std::vector<std::string>& names)
+{
+    std::string joined;
+    for (const std::string& name : names)
+        joined += (joined.empty() ? "" : "\n") + name;
+    return joined;
+}
+
+std::vector<std::string> SplitNames(const std::string& joined)
+{
+    std::vector<std::string> names;
+    std::istringstream lines(joined);
+    for (std::string name; std::getline(lines, name);)
+        names.push_back(name);
+    return names;
+}
 
 constexpr RunTrigger kTriggers[] = {RunTrigger::CommandLine, RunTrigger::Window, RunTrigger::Timer};
 
@@ -176,6 +208,10 @@ int Bind(Statement& statement, const RunRecord& record)
     statement.Text(++at, record.log);
     statement.Number(++at, record.process);
     statement.Text(++at, record.processStart);
+    statement.Exact(++at, KindName(record.kind));
+    statement.Text(++at, JoinedNames(record.tablespaces));
+    statement.Text(++at, TestRestoreName(record.testRestore));
+    statement.Text(++at, record.testRestoreReason);
     return at;
 }
 
@@ -210,6 +246,14 @@ RunRecord ReadRecord(const Statement& row)
     record.log = row.TextAt(at++);
     record.process = row.NumberAt(at++).value_or(0);
     record.processStart = row.TextAt(at++);
+    record.kind = row.TextAt(at++) == "restore" ? RunKind::Restore : RunKind::Backup;
+    record.tablespaces = SplitNames(row.TextAt(at++));
+    const std::string tested = row.TextAt(at++);
+    for (const TestRestore state : kTestRestores) {
+        if (tested == TestRestoreName(state))
+            record.testRestore = state;
+    }
+    record.testRestoreReason = row.TextAt(at++);
     return record;
 }
 
@@ -281,6 +325,23 @@ std::optional<RunTrigger> TriggerNamed(std::string_view name)
             return trigger;
     }
     return std::nullopt;
+}
+
+const char* KindName(RunKind kind) { return kind == RunKind::Restore ? "restore" : "backup"; }
+
+const char* TestRestoreName(TestRestore state)
+{
+    switch (state) {
+    case TestRestore::Restored:
+        return "restored";
+    case TestRestore::Failed:
+        return "failed";
+    case TestRestore::NotTried:
+        return "not-tried";
+    case TestRestore::NotAsked:
+        break;
+    }
+    return "";
 }
 
 const char* StatusName(RunStatus status)
@@ -437,7 +498,8 @@ void RunHistory::Insert(RunRecord& record)
     Statement insert(m_db,
                      "INSERT INTO run (started, ended, started_by, script, instance_folder, script_sha256, instance, "
                      "mode, procedure, destination, files, bytes, exit_status, result, run_folder, log, process, "
-                     "process_start) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                     "process_start, kind, tablespaces, test_restore, test_restore_reason) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                      m_path);
     Bind(insert, record);
     insert.Step("cannot record the run");
@@ -449,14 +511,19 @@ void RunHistory::Update(const RunRecord& record)
     Statement update(m_db,
                      "UPDATE run SET started = ?, ended = ?, started_by = ?, script = ?, instance_folder = ?, "
                      "script_sha256 = ?, instance = ?, mode = ?, procedure = ?, destination = ?, files = ?, bytes = ?, "
-                     "exit_status = ?, result = ?, run_folder = ?, log = ?, process = ?, process_start = ? "
-                     "WHERE id = ?",
+                     "exit_status = ?, result = ?, run_folder = ?, log = ?, process = ?, process_start = ?, kind = ?, "
+                     "tablespaces = ?, test_restore = ?, test_restore_reason = ? WHERE id = ?",
                      m_path);
     update.Number(Bind(update, record) + 1, record.id);
     update.Step("cannot record the run");
     if (sqlite3_changes(m_db) != 1)
         throw HistoryError("The history of backup runs '" + m_path + "' no longer holds run " +
                            std::to_string(record.id) + ", so its end cannot be recorded.");
+}
+
+std::string RunHistory::Columns() const
+{
+    return std::string(kColumns) + (m_layout >= 3 ? kRestoreColumns : kRestoreColumnsBefore);
 }
 
 std::vector<RunEntry> RunHistory::Select(const char* sql, long long value)
@@ -471,13 +538,13 @@ std::vector<RunEntry> RunHistory::Select(const char* sql, long long value)
 
 std::vector<RunEntry> RunHistory::Latest(std::size_t limit)
 {
-    const std::string sql = std::string("SELECT ") + kColumns + " FROM run ORDER BY id DESC LIMIT ?";
+    const std::string sql = "SELECT " + Columns() + " FROM run ORDER BY id DESC LIMIT ?";
     return Select(sql.c_str(), static_cast<long long>(limit));
 }
 
 std::optional<RunEntry> RunHistory::Find(long long id)
 {
-    const std::string sql = std::string("SELECT ") + kColumns + " FROM run WHERE id = ?";
+    const std::string sql = "SELECT " + Columns() + " FROM run WHERE id = ?";
     std::vector<RunEntry> found = Select(sql.c_str(), id);
     if (found.empty())
         return std::nullopt;
@@ -487,7 +554,8 @@ std::optional<RunEntry> RunHistory::Find(long long id)
 std::optional<RunEntry> RunHistory::LatestOf(const std::string& script, const std::string& instanceFolder,
                                              RunTrigger trigger)
 {
-    const std::string sql = std::string("SELECT ") + kColumns +
+    // A restore has no script, so it is never the latest run of one.
+    const std::string sql = "SELECT " + Columns() +
                             " FROM run WHERE script = ? AND instance_folder = ? AND started_by = ? "
                             "ORDER BY id DESC LIMIT 1";
     Statement select(m_db, sql.c_str(), m_path);

@@ -28,16 +28,30 @@ enum class RunTrigger { CommandLine, Window, Timer };
 const char* TriggerName(RunTrigger trigger);
 std::optional<RunTrigger> TriggerNamed(std::string_view name);
 
+// What a record is of: a backup run or a restore.
+enum class RunKind { Backup, Restore };
+// "backup", "restore".
+const char* KindName(RunKind kind);
+
+// Whether a complete backup run was restored into a scratch folder after
+// it (run-backup --test-restore): not asked, restored with every file's
+// digest as recorded, failed, or not tried (a run through a command has
+// nothing to fetch its files back with).
+enum class TestRestore { NotAsked, Restored, Failed, NotTried };
+// "", "restored", "failed", "not-tried".
+const char* TestRestoreName(TestRestore state);
+
 enum class RunStatus { Running, Complete, Refused, Failed, Killed };
 // "running", "complete", "refused", "failed", "killed".
 const char* StatusName(RunStatus status);
 
 struct RunRecord {
     long long id = 0;
+    RunKind kind = RunKind::Backup;
     std::string started; // UTC, "2026-12-24T02:30:12.345Z"
     std::string ended;   // empty while no end is recorded
     RunTrigger trigger = RunTrigger::CommandLine;
-    std::string script;
+    std::string script; // empty for a restore
     std::string instanceFolder;
     // Known once the script was read: its SHA-256, the instance it names,
     // its mode (up-online, up-offline, down), its procedure (directory,
@@ -47,6 +61,11 @@ struct RunRecord {
     std::string mode;
     std::string procedure;
     std::string destination;
+    // For a restore: procedure is the kind of backup restored from, mode
+    // that backup's, destination the folder restored into (empty: the
+    // instance itself) and runFolder the backup (its folder, tape or
+    // manifest).
+    std::vector<std::string> tablespaces; // the script's, or those restored
     // Known once the run was planned: the files it set out to copy.
     std::optional<std::uint64_t> files;
     std::optional<std::uint64_t> bytes;
@@ -57,6 +76,8 @@ struct RunRecord {
     std::string log;
     long long process = 0;
     std::string processStart; // what tells this process from a later one with its number
+    TestRestore testRestore = TestRestore::NotAsked;
+    std::string testRestoreReason; // what the test restore found, or why it was not tried
 };
 
 // A run folder expired: after a run (runId), or by hand with sorvcon expire.
@@ -103,7 +124,10 @@ public:
     // Writes every field of the record again. Raises HistoryError.
     void Update(const RunRecord& record);
 
-    // The newest runs first, at most limit of them.
+    // The layout the file has (after OpenForWriting: the newest).
+    int Layout() const { return m_layout; }
+
+    // The newest runs and restores first, at most limit of them.
     std::vector<RunEntry> Latest(std::size_t limit);
     std::optional<RunEntry> Find(long long id);
     // The newest run of the script on the instance folder with that trigger.
@@ -117,6 +141,7 @@ public:
 private:
     RunHistory(std::string path, sqlite3* db);
     void Prepare();
+    std::string Columns() const; // as the file's layout has them
     std::vector<RunEntry> Select(const char* sql, long long value);
 
     std::string m_path;

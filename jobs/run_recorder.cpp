@@ -86,6 +86,7 @@ void RunRecorder::Described(const BackupDefinition& definition, const std::strin
     m_record.mode = ModeOf(definition);
     m_record.procedure = ProcedureOf(definition.procedure);
     m_record.destination = DestinationOf(definition);
+    m_record.tablespaces = definition.tablespaces;
     Save();
 }
 
@@ -110,6 +111,14 @@ void RunRecorder::End(BackupResult& result)
                              "); it shows the run as running while this process lasts, then as killed."
                        : " The history lacks this run: " + m_problem;
     result.text += m_note;
+}
+
+void RunRecorder::TestRestored(TestRestore state, const std::string& reason)
+{
+    m_record.testRestore = state;
+    m_record.testRestoreReason = reason;
+    if (!Save() && m_history)
+        m_log.Line("history: what the test restore found is not recorded: " + m_problem);
 }
 
 void RunRecorder::Removed(RemovalRecord removal)

@@ -35,6 +35,8 @@ public:
     // end), the log and result.text say so, once. May be called again when
     // the result changed afterwards.
     void End(BackupResult& result);
+    // What the test restore after the run found; the run's status stays.
+    void TestRestored(TestRestore state, const std::string& reason);
     // A run folder expired after the run: recorded with the run's id and
     // log; a removal that cannot be recorded is said in the log.
     void Removed(RemovalRecord removal);

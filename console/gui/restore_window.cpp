@@ -302,6 +302,7 @@ void RestoreWindow::Restore()
         return;
     RestoreOptions options;
     NameBackup(options);
+    options.trigger = RunTrigger::Window;
     m_report->AppendText("\n");
     m_restored.reset();
     m_dryRun = false;

@@ -64,6 +64,8 @@ BackupResult RestoreTest::Restore(RestoreOptions options, RecordingProgress& pro
     options.instanceFolder = InstanceFolder();
     options.logFolder = LogFolder();
     options.commandTimeoutSeconds = 20;
+    if (options.historyFile.empty())
+        options.historyFile = HistoryFile();
     progress.instanceFolder = options.instanceFolder;
     BackupCancel cancel{false};
     return RestoreFromBackup(options, progress, cancel);

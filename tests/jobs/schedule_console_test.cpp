@@ -276,3 +276,51 @@ TEST_F(ScheduleConsoleTest, WhatCannotBeScheduledIsRefusedBeforeAnyCall)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScheduleConsoleTest, AScheduleWithTestRestoreProvesEachRunAndJobsListsRunsAndRestores)
+{
+    const std::string dest = (Work() / "dest").string();
+    fs::create_directories(dest);
+    const std::string script = WriteScript(Definition("online", {"USERS"}, CopyProcedure::ToDirectory, dest));
+    ASSERT_EQ(
+        Console({"schedule", "add", "--script", script, "--on-calendar", "daily", "--name", "proof", "--test-restore"}),
+        0)
+        << Said();
+    const std::optional<std::vector<std::string>> command =
+        SplitExecLine(ExecStartOf(ReadFileBytes(UnitFolder() / "sorv-backup-proof.service")));
+    ASSERT_TRUE(command);
+    ASSERT_FALSE(command->empty());
+    EXPECT_EQ(command->back(), "--test-restore");
+    const ProgramRun run = RunProgram(*command);
+    EXPECT_EQ(run.status, 0) << run.output;
+    nlohmann::json runs = Runs();
+    ASSERT_EQ(runs.size(), 1u) << runs;
+    EXPECT_EQ(runs[0].at("kind"), "backup");
+    EXPECT_EQ(runs[0].at("test_restore"), "restored") << runs;
+    EXPECT_EQ(runs[0].at("tablespaces"), nlohmann::json::array({"USERS"}));
+
+    const std::string into = (Work() / "restored").string();
+    EXPECT_EQ(Console({"restore-backup", runs[0].at("run_folder"), "--to", into}), 0) << Said();
+    runs = Runs();
+    ASSERT_EQ(runs.size(), 2u) << runs;
+    EXPECT_EQ(runs[0].at("kind"), "restore");
+    EXPECT_EQ(runs[0].at("status"), "complete");
+    EXPECT_EQ(runs[0].at("destination"), into);
+    EXPECT_EQ(runs[0].at("run_folder"), runs[1].at("run_folder"));
+    EXPECT_TRUE(runs[0].at("test_restore").is_null());
+
+    EXPECT_EQ(Console({"jobs"}), 0) << Said();
+    EXPECT_TRUE(Contains(Said(), "2  restore  ")) << Said();
+    EXPECT_TRUE(Contains(Said(), "1  backup   ")) << Said();
+    EXPECT_TRUE(Contains(Said(), "  yes       complete  complete: ")) << Said();
+    EXPECT_EQ(Console({"jobs", "show", "2"}), 0) << Said();
+    EXPECT_TRUE(Contains(Said(), "Restore 2\n  status:        complete (exit status 0)\n")) << Said();
+    EXPECT_TRUE(Contains(Said(), "  into:          the folder " + into + "\n")) << Said();
+    EXPECT_EQ(Console({"jobs", "show", "1"}), 0) << Said();
+    EXPECT_TRUE(Contains(Said(), "  restored:      yes: restored into a scratch folder: ")) << Said();
+    EXPECT_EQ(Console({"schedule", "remove", "proof"}), 0) << Said();
+}
+
+} // namespace
