@@ -7,8 +7,8 @@
 //
 // Each source is read once: hashed while it is written. That it did not
 // change during its copy is told by its size, modification and change
-// times (nanoseconds) and its inode, before and after, on the open file: a
-// write(), truncate or rename sets them. Where the source was changed in
+// times (nanoseconds), before and after, on the open file: a write(), a
+// truncation, a removal or a rename over its name sets the change time. Where the source was changed in
 // the two seconds before its copy began, a write could carry the same
 // times, so it is hashed a second time. What neither sees: a write through
 // a shared mapping to a page already dirty before the copy began, which

@@ -4,13 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <future>
 #include <optional>
 #include <vector>
@@ -160,7 +160,8 @@ void CheckSourceUnchanged(const std::string& path, const std::string& storedSha2
     try {
         again = Sha256OfFile(path);
     } catch (const JobError& error) {
-        throw JobError(std::string(error.what()) + " It went while it was being copied, so its copy cannot be trusted.");
+        throw JobError(std::string(error.what()) +
+                       " It went while it was being copied, so its copy cannot be trusted.");
     }
     if (again != storedSha256)
         throw JobError("The datafile '" + path + "' changed while it was being copied (SHA-256 " + storedSha256 +
@@ -185,17 +186,14 @@ SourceStatus StatusOfSource(int fd, const std::string& path)
     struct stat status {};
     if (fstat(fd, &status) != 0)
         throw JobError::FromErrno("The datafile '" + path + "' cannot be examined");
-    SourceStatus source{.device = status.st_dev,
-                        .inode = status.st_ino,
-                        .size = status.st_size,
-                        .modified = Nanoseconds(status.st_mtim),
-                        .changed = Nanoseconds(status.st_ctim)};
+    SourceStatus source{
+        .size = status.st_size, .modified = Nanoseconds(status.st_mtim), .changed = Nanoseconds(status.st_ctim)};
     // The kernel stamps a write with a clock that moves in ticks of a few
     // milliseconds, and some file systems keep whole or even two seconds: a
     // write in the tick of the change before would leave the times as they
     // were. Two seconds behind the clock, every later write shows.
     constexpr std::int64_t kMargin = 2'000'000'000;
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     source.recent = std::max(source.modified, source.changed) > Nanoseconds(now) - kMargin;
     return source;
@@ -207,14 +205,6 @@ void CheckSourceTimes(int fd, const std::string& path, const SourceStatus& befor
     if (after.size != before.size || bytes != static_cast<std::uint64_t>(before.size) ||
         after.modified != before.modified || after.changed != before.changed)
         throw JobError(ChangedWhileCopied(path));
-    // A file renamed into its place meanwhile is another file than the one copied.
-    struct stat named {};
-    if (stat(path.c_str(), &named) != 0)
-        throw JobError("The datafile '" + path + "' went while it was being copied (" + std::strerror(errno) +
-                       "), so its copy cannot be trusted. Check that nothing removes it during the backup, and run " +
-                       "the backup again.");
-    if (named.st_dev != before.device || named.st_ino != before.inode)
-        throw JobError("The datafile '" + path + "' was replaced by another file while it was being copied, so its " +
-                       "copy cannot be trusted. Check that nothing writes to it during the backup, and run the " +
-                       "backup again.");
+    // A file renamed over its name or removed shows too: its link count
+    // drops, which stamps the change time of the inode still open here.
 }

@@ -60,8 +60,6 @@ void CheckSourceUnchanged(const std::string& path, const std::string& storedSha2
 // A source's status when its copy began, to tell by its times whether it
 // was written to while it was read.
 struct SourceStatus {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
     std::int64_t size = 0;
     std::int64_t modified = 0; // nanoseconds since the epoch
     std::int64_t changed = 0;  // the inode's change, nanoseconds
@@ -72,5 +70,5 @@ struct SourceStatus {
 };
 SourceStatus StatusOfSource(int fd, const std::string& path);
 // Raises JobError when fd (the source at path, read whole as bytes) shows
-// a write, a truncation or a new file in its place since before.
+// a write, a truncation, a removal or a new file in its place since before.
 void CheckSourceTimes(int fd, const std::string& path, const SourceStatus& before, std::uint64_t bytes);

@@ -20,8 +20,7 @@ public:
     SerialWorker& operator=(const SerialWorker&) = delete;
 
     // The task's result, or what it threw, through the future.
-    template <typename Task>
-    auto Run(Task task) -> std::future<std::invoke_result_t<Task>>
+    template <typename Task> auto Run(Task task) -> std::future<std::invoke_result_t<Task>>
     {
         auto packaged = std::make_shared<std::packaged_task<std::invoke_result_t<Task>()>>(std::move(task));
         auto result = packaged->get_future();
