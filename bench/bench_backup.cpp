@@ -239,7 +239,8 @@ void TapeOurs(benchmark::State& state)
     const Setup& setup = TheSetup();
     const std::string tape = (setup.root / "tape.tar").string();
     const std::string script = setup.Script(CopyProcedure::ToTape, tape);
-    Timed(state, "tape", false, [&] { RunScript(state, script); }, [&] { fs::remove(tape); });
+    Timed(
+        state, "tape", false, [&] { RunScript(state, script); }, [&] { fs::remove(tape); });
 }
 
 void Register()
