@@ -1,6 +1,7 @@
 // The backup runner's speed beside what a person would do by hand, in the
 // same run: directory mode (copy, sync, read back and hash every file)
-// beside cp of the same files then sha256sum of the copies, and tape mode
+// beside cp of the same files then sha256sum of the copies (and cp, sync,
+// openssl dgst -sha256 of them: "directory-synced"), and tape mode
 // (a tar stream, hashed as written) beside tar -cf of the same files.
 // Names follow "<case>/ours/<MiB>" and "<case>/base/<MiB>"; each "ours"
 // also shows its throughput as a ratio of its baseline's (above 1 is
@@ -178,7 +179,8 @@ void DirectoryBase(benchmark::State& state)
         [&] { fs::remove_all(dest); });
 }
 
-// The same, with the copies synced to the disk as the runner does before it calls a backup complete.
+// The copies synced to the disk as the runner does before it calls a backup
+// complete, then hashed by openssl (faster here than sha256sum).
 void DirectorySyncedBase(benchmark::State& state)
 {
     const Setup& setup = TheSetup();
@@ -188,9 +190,9 @@ void DirectorySyncedBase(benchmark::State& state)
         [&] {
             fs::create_directories(dest);
             MustSucceed(std::system(("cp" + setup.Files() + " " + Quoted(dest) + " && sync " + Quoted(dest) +
-                                     "/* && sha256sum " + Quoted(dest) + "/* > /dev/null")
+                                     "/* && openssl dgst -sha256 " + Quoted(dest) + "/* > /dev/null")
                                         .c_str()),
-                        state, "cp, sync, sha256sum");
+                        state, "cp, sync, openssl dgst");
         },
         [&] { fs::remove_all(dest); });
 }
@@ -237,7 +239,8 @@ void TapeOurs(benchmark::State& state)
     const Setup& setup = TheSetup();
     const std::string tape = (setup.root / "tape.tar").string();
     const std::string script = setup.Script(CopyProcedure::ToTape, tape);
-    Timed(state, "tape", false, [&] { RunScript(state, script); }, [&] { fs::remove(tape); });
+    Timed(
+        state, "tape", false, [&] { RunScript(state, script); }, [&] { fs::remove(tape); });
 }
 
 void Register()

@@ -4,6 +4,16 @@
 // its folder synced, then read back and compared with the source. An
 // earlier backup is never written into: the run folder is new, and every
 // name in it is created exclusively.
+//
+// Each source is read once: hashed while it is written. That it did not
+// change during its copy is told by its size, modification and change
+// times (nanoseconds), before and after, on the open file: a write(), a
+// truncation, a removal or a rename over its name sets the change time. Where the source was changed in
+// the two seconds before its copy began, a write could carry the same
+// times, so it is hashed a second time. What neither sees: a write through
+// a shared mapping to a page already dirty before the copy began, which
+// stamps the file only at its next write-back; the instance writes its
+// datafiles with write(), not through mappings.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +28,7 @@
 #include "jobs/backup_log.h"
 #include "jobs/copy_procedure.h"
 #include "jobs/file_stream.h"
+#include "jobs/serial_worker.h"
 #include "jobs/sha256.h"
 
 namespace fs = std::filesystem;
@@ -66,6 +77,7 @@ public:
         const std::string target = m_folder + "/" + file.stored;
         const std::string part = target + ".part";
         const FileDescriptor source = OpenSource(file.path);
+        const SourceStatus before = StatusOfSource(source.Get(), file.path);
         FileDescriptor copy(open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0640));
         if (!copy)
             throw JobError::FromErrno("The copy '" + part + "' could not be created");
@@ -79,7 +91,8 @@ public:
                     WriteAll(copy.Get(), data, size, writing);
                     writeback.Wrote(size);
                 },
-                m_context);
+                m_context, &m_hasher);
+            CheckSourceTimes(source.Get(), file.path, before, streamed.bytes);
             if (fsync(copy.Get()) != 0 || !copy.Close())
                 throw JobError::FromErrno(writing + " when it was written to the disk");
             RenameNoReplace(part, target);
@@ -96,17 +109,17 @@ public:
                             .size = streamed.bytes,
                             .sha256 = streamed.sha256,
                             .time = UtcTime()};
-        // The copy is read back, and the source hashed again, side by side
-        // while the next file is copied.
-        return std::async(std::launch::async, [entry, target] {
-            auto sourceCheck =
-                std::async(std::launch::async, [&] { CheckSourceUnchanged(entry.source, entry.sha256); });
+        if (before.recent)
+            m_context.log.Line(file.path + " was changed just before its copy: it is hashed again after it");
+        // The copy is read back on the worker while the next file is copied.
+        return m_readBack.Run([entry, target, again = before.recent] {
             const std::string readBack = Sha256OfFile(target);
-            sourceCheck.get();
             if (readBack != entry.sha256)
                 throw JobError("The copy '" + target + "' does not read back as it was written (SHA-256 " +
                                entry.sha256 + " written, " + readBack +
                                " read). Check the destination's disk, and run the backup again.");
+            if (again)
+                CheckSourceUnchanged(entry.source, entry.sha256);
             return entry;
         });
     }
@@ -171,6 +184,9 @@ private:
     std::string m_final;
     std::set<std::string> m_subfolders;
     bool m_markedPartial = false; // MANIFEST.partial stands in the folder already
+    // Last, so that they end first: a read-back still queued finishes before the folder's names go.
+    SerialWorker m_hasher;
+    SerialWorker m_readBack;
 };
 
 } // namespace

@@ -4,17 +4,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <vector>
 
+#include "jobs/serial_worker.h"
 #include "jobs/sha256.h"
 #include "toolkit/file.h"
 
 StreamedFile StreamFile(int fd, const std::string& path, const std::function<void(const char*, size_t)>& sink,
-                        CopyContext& context)
+                        CopyContext& context, SerialWorker* hasher)
 {
     const auto readPiece = [&](std::vector<char>& into) -> size_t {
         for (;;) {
@@ -25,32 +31,43 @@ StreamedFile StreamFile(int fd, const std::string& path, const std::function<voi
                 throw JobError::FromErrno("The datafile '" + path + "' could not be read");
         }
     };
+    std::optional<SerialWorker> own;
+    if (!hasher)
+        hasher = &own.emplace();
     Sha256 hash;
     StreamedFile streamed;
-    std::vector<char> current(kCopyChunk);
-    std::vector<char> next(kCopyChunk);
-    size_t got = readPiece(current);
-    while (got > 0) {
+    // While a piece is hashed on the worker, it is written here and the next
+    // read into another buffer; a buffer is read into again once its hash is done.
+    constexpr size_t kPieces = 3;
+    std::array<std::vector<char>, kPieces> pieces;
+    for (std::vector<char>& piece : pieces)
+        piece.resize(kCopyChunk);
+    std::array<std::future<void>, kPieces> hashed;
+    struct Drain {
+        std::array<std::future<void>, kPieces>& hashed;
+        ~Drain()
+        {
+            for (std::future<void>& piece : hashed)
+                if (piece.valid())
+                    piece.wait();
+        }
+    } drain{hashed};
+    for (size_t at = 0;; at = (at + 1) % kPieces) {
+        if (hashed[at].valid())
+            hashed[at].get();
+        const size_t got = readPiece(pieces[at]);
+        if (got == 0)
+            break;
         if (context.cancel.load())
             throw JobCancelled("The run was cancelled while '" + path + "' was being copied.");
-        // While a piece is written it is also hashed, and the next one read,
-        // each on a thread of its own: the two only read the piece.
-        std::future<size_t> reading = std::async(std::launch::async, [&] { return readPiece(next); });
-        std::future<void> hashed = std::async(std::launch::async, [&] { hash.Update(current.data(), got); });
-        try {
-            sink(current.data(), got);
-        } catch (...) {
-            hashed.wait();
-            reading.wait();
-            throw;
-        }
-        hashed.get();
-        const size_t following = reading.get();
+        hashed[at] = hasher->Run([&hash, data = pieces[at].data(), got] { hash.Update(data, got); });
+        sink(pieces[at].data(), got);
         streamed.bytes += got;
         context.progress.OnBytes(got);
-        std::swap(current, next);
-        got = following;
     }
+    for (std::future<void>& piece : hashed)
+        if (piece.valid())
+            piece.get();
     streamed.sha256 = hash.HexDigest();
     return streamed;
 }
@@ -143,10 +160,51 @@ void CheckSourceUnchanged(const std::string& path, const std::string& storedSha2
     try {
         again = Sha256OfFile(path);
     } catch (const JobError& error) {
-        throw JobError(std::string(error.what()) + " It went while it was being copied, so its copy cannot be trusted.");
+        throw JobError(std::string(error.what()) +
+                       " It went while it was being copied, so its copy cannot be trusted.");
     }
     if (again != storedSha256)
         throw JobError("The datafile '" + path + "' changed while it was being copied (SHA-256 " + storedSha256 +
                        " when copied, " + again + " now), so its copy is not a consistent image. Check that " +
                        "nothing writes to it during the backup, and run the backup again.");
+}
+
+namespace {
+
+std::int64_t Nanoseconds(const timespec& time) { return std::int64_t{time.tv_sec} * 1000000000 + time.tv_nsec; }
+
+std::string ChangedWhileCopied(const std::string& path)
+{
+    return "The datafile '" + path + "' changed while it was being copied, so its copy is not a consistent image. " +
+           "Check that nothing writes to it during the backup, and run the backup again.";
+}
+
+} // namespace
+
+SourceStatus StatusOfSource(int fd, const std::string& path)
+{
+    struct stat status {};
+    if (fstat(fd, &status) != 0)
+        throw JobError::FromErrno("The datafile '" + path + "' cannot be examined");
+    SourceStatus source{
+        .size = status.st_size, .modified = Nanoseconds(status.st_mtim), .changed = Nanoseconds(status.st_ctim)};
+    // The kernel stamps a write with a clock that moves in ticks of a few
+    // milliseconds, and some file systems keep whole or even two seconds: a
+    // write in the tick of the change before would leave the times as they
+    // were. Two seconds behind the clock, every later write shows.
+    constexpr std::int64_t kMargin = 2'000'000'000;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    source.recent = std::max(source.modified, source.changed) > Nanoseconds(now) - kMargin;
+    return source;
+}
+
+void CheckSourceTimes(int fd, const std::string& path, const SourceStatus& before, std::uint64_t bytes)
+{
+    const SourceStatus after = StatusOfSource(fd, path);
+    if (after.size != before.size || bytes != static_cast<std::uint64_t>(before.size) ||
+        after.modified != before.modified || after.changed != before.changed)
+        throw JobError(ChangedWhileCopied(path));
+    // A file renamed over its name or removed shows too: its link count
+    // drops, which stamps the change time of the inode still open here.
 }

@@ -12,15 +12,20 @@
 
 #include "jobs/copy_procedure.h"
 
+class SerialWorker;
+struct stat;
+
 struct StreamedFile {
     std::string sha256;
     std::uint64_t bytes = 0;
 };
 
 // Reads fd (the source at path) to its end, giving each piece to sink and
-// its size to the progress; sees a cancel request between two pieces.
+// its size to the progress; sees a cancel request between two pieces. Each
+// piece is hashed on hasher while sink writes it (on a thread of this
+// call's own when none is given).
 StreamedFile StreamFile(int fd, const std::string& path, const std::function<void(const char*, size_t)>& sink,
-                        CopyContext& context);
+                        CopyContext& context, SerialWorker* hasher = nullptr);
 
 // Starts the disk writing what was written so far, every few MiB, without
 // waiting for it: the sync at the end of a file then finds little left.
@@ -51,3 +56,19 @@ FileDescriptor OpenSource(const std::string& path);
 // Hashes the source again and compares with what was stored; raises
 // JobError when the file changed or went while it was copied.
 void CheckSourceUnchanged(const std::string& path, const std::string& storedSha256);
+
+// A source's status when its copy began, to tell by its times whether it
+// was written to while it was read.
+struct SourceStatus {
+    std::int64_t size = 0;
+    std::int64_t modified = 0; // nanoseconds since the epoch
+    std::int64_t changed = 0;  // the inode's change, nanoseconds
+    // The file was changed so lately (or its change time is ahead of the
+    // clock) that a write during the copy could carry the same times: only
+    // a second read of it can tell then.
+    bool recent = false;
+};
+SourceStatus StatusOfSource(int fd, const std::string& path);
+// Raises JobError when fd (the source at path, read whole as bytes) shows
+// a write, a truncation, a removal or a new file in its place since before.
+void CheckSourceTimes(int fd, const std::string& path, const SourceStatus& before, std::uint64_t bytes);

@@ -166,9 +166,10 @@ BOOL CReplacementFile::OpenBeside(CFileException* error)
 
 void CReplacementFile::Write(const void* data, std::size_t size)
 {
-    // The disk works on each few megabytes while the rest is made; smaller
-    // pieces would only split the disk's work into more requests.
-    constexpr std::size_t kWriteBackBytes = 4 * 1024 * 1024;
+    // The disk works on each megabyte while the rest is made: at 4 MiB a
+    // large script waited on most of its bytes at the sync, and below a
+    // megabyte the requests split the disk's work with little to gain.
+    constexpr std::size_t kWriteBackBytes = 1024 * 1024;
     m_file.Write(data, size);
     m_unflushed += size;
     if (m_unflushed >= kWriteBackBytes) {

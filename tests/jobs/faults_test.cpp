@@ -8,10 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 #include "jobs/manifest.h"
 #include "jobs/verify_backup.h"
@@ -68,9 +71,9 @@ TEST_F(FaultTest, ADiskThatFillsInTheMiddleOfAFile)
     {
         // Seven files of 1.5 MiB do not fit: refused before anything changes.
         RecordingProgress progress;
-        const BackupResult refused = Run(
-            Definition("down", {"SYSTEM", "USERS", "TOOLS", "INDX"}, CopyProcedure::ToDirectory, small.string()),
-            progress);
+        const BackupResult refused =
+            Run(Definition("down", {"SYSTEM", "USERS", "TOOLS", "INDX"}, CopyProcedure::ToDirectory, small.string()),
+                progress);
         EXPECT_EQ(refused.outcome, BackupOutcome::Refused);
         EXPECT_TRUE(Contains(refused.text, "bytes free, but the backup needs")) << refused.text;
         EXPECT_TRUE(fs::is_empty(small));
@@ -122,8 +125,8 @@ TEST_F(FaultTest, ASourceChangedOrGoneDuringTheCopy)
             if (!changing.empty())
                 std::ofstream(changing, std::ios::in | std::ios::out | std::ios::binary) << "CHANGED";
         };
-        const BackupResult result = Run(Definition("online", {"USERS", "INDX"}, CopyProcedure::ToDirectory, Dest()),
-                                        progress);
+        const BackupResult result =
+            Run(Definition("online", {"USERS", "INDX"}, CopyProcedure::ToDirectory, Dest()), progress);
         ExpectFailed(result, "indx02.dbf' changed while it was being copied", 2);
     }
     {
@@ -135,9 +138,9 @@ TEST_F(FaultTest, ASourceChangedOrGoneDuringTheCopy)
             if (!changing.empty())
                 std::ofstream(changing, std::ios::in | std::ios::out | std::ios::binary) << "CHANGED";
         };
-        const BackupResult result = Run(Definition("online", {"USERS", "INDX"}, CopyProcedure::ToTape,
-                                                   (Work() / "changed.tar").string()),
-                                        progress);
+        const BackupResult result =
+            Run(Definition("online", {"USERS", "INDX"}, CopyProcedure::ToTape, (Work() / "changed.tar").string()),
+                progress);
         ExpectFailed(result, "indx01.dbf' changed while it was being copied", 1);
     }
     {
@@ -146,9 +149,8 @@ TEST_F(FaultTest, ASourceChangedOrGoneDuringTheCopy)
             if (index == 1)
                 fs::remove(path);
         };
-        const BackupResult result = Run(Definition("offline", {"USERS", "INDX"}, CopyProcedure::ToTape,
-                                                   (Work() / "tape.tar").string()),
-                                        progress);
+        const BackupResult result = Run(
+            Definition("offline", {"USERS", "INDX"}, CopyProcedure::ToTape, (Work() / "tape.tar").string()), progress);
         ExpectFailed(result, "indx01.dbf' cannot be opened: No such file or directory", 1);
         // The stand-in for the tape holds no manifest, and the name it was to have stays free.
         EXPECT_FALSE(fs::exists(Work() / "tape.tar"));
@@ -156,12 +158,72 @@ TEST_F(FaultTest, ASourceChangedOrGoneDuringTheCopy)
     }
 }
 
+// A source last changed well before its copy is read once; a write, a
+// truncation or a file put in its place between two of its pieces still
+// shows in its times or its inode, and the run is refused.
+TEST_F(FaultTest, ASourceChangedDuringItsCopyShowsWithoutASecondRead)
+{
+    // Past the margin within which a source is hashed again after its copy.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    const auto hashedAgain = [](const BackupResult& result) {
+        return Contains(ReadFileBytes(result.log), "hashed again");
+    };
+    {
+        RecordingProgress progress;
+        const BackupResult result = Run(Definition("online", {"USERS"}, CopyProcedure::ToDirectory, Dest()), progress);
+        EXPECT_EQ(result.outcome, BackupOutcome::Complete) << result.text;
+        EXPECT_FALSE(hashedAgain(result));
+    }
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> change;
+        const char* why;
+    } cases[] = {
+        {"written to",
+         [](const std::string& path) {
+             std::ofstream(path, std::ios::in | std::ios::out | std::ios::binary) << "CHANGED";
+         },
+         "changed while it was being copied"},
+        {"cut short", [](const std::string& path) { fs::resize_file(path, 4096); },
+         "changed while it was being copied"},
+        {"replaced",
+         [](const std::string& path) {
+             fs::copy_file(path, path + ".new");
+             fs::rename(path + ".new", path);
+         },
+         "changed while it was being copied"},
+    };
+    // Each case changes a file before the last one's (the run stops there), so no file it reaches was changed lately.
+    size_t changed = std::size(cases);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        --changed;
+        RecordingProgress progress;
+        std::string changing, named;
+        progress.onFileStart = [&](size_t index, const std::string& path) {
+            changing = index == changed ? path : "";
+            if (index == changed)
+                named = path;
+        };
+        progress.onFirstBytes = [&] {
+            if (!changing.empty())
+                c.change(changing);
+        };
+        const BackupResult result =
+            Run(Definition("online", {"USERS", "INDX"}, CopyProcedure::ToDirectory, Dest()), progress);
+        ExpectFailed(result, "'" + named + "' " + c.why, changed);
+        EXPECT_FALSE(hashedAgain(result));
+    }
+}
+
 TEST_F(FaultTest, ACommandThatFailsOnItsSecondFile)
 {
     const std::string copies = Dest();
     const std::string program = (Work() / "copy-once.sh").string();
-    WriteFileBytes(program, "#!/bin/sh\nif [ -e \"" + copies + "/.once\" ]; then echo 'no room for' \"$1\"; exit 3; fi\n"
-                            "touch \"" + copies + "/.once\"; cp \"$1\" \"" + copies + "\"\n");
+    WriteFileBytes(program, "#!/bin/sh\nif [ -e \"" + copies +
+                                "/.once\" ]; then echo 'no room for' \"$1\"; exit 3; fi\n"
+                                "touch \"" +
+                                copies + "/.once\"; cp \"$1\" \"" + copies + "\"\n");
     fs::permissions(program, fs::perms::owner_all);
     RecordingProgress progress;
     const BackupResult result =
@@ -183,9 +245,9 @@ TEST_F(FaultTest, ACommandIsNeverReadByAShell)
 {
     const std::string marker = (Work() / "marker").string();
     RecordingProgress progress;
-    const BackupResult result = Run(
-        Definition("online", {"USERS"}, CopyProcedure::UsingCommand, "cp %s [exec touch " + marker + "]; touch " + marker),
-        progress);
+    const BackupResult result = Run(Definition("online", {"USERS"}, CopyProcedure::UsingCommand,
+                                               "cp %s [exec touch " + marker + "]; touch " + marker),
+                                    progress);
     ExpectFailed(result, "The command cp failed", 0);
     EXPECT_FALSE(fs::exists(marker));
     EXPECT_FALSE(fs::exists(marker + "]"));
