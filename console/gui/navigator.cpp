@@ -20,6 +20,7 @@
 #include "backup/sorvtablespace.h"
 #include "backup/sorvtswids.h"
 #include "console/backup_choices_file.h"
+#include "console/gui/jobs_folder.h"
 #include "console/gui/restore_window.h"
 #include "console/scenario/treedrop.h"
 #include "jobs/end_backup.h"
@@ -147,6 +148,8 @@ NavigatorFrame::NavigatorFrame(WxDesktop& desktop)
         const Node* node = NodeOf(event.GetItem());
         if (node && (node->kind == NodeKind::Group || node->kind == NodeKind::Member))
             Properties();
+        else if (node && node->kind == NodeKind::Run)
+            RunCommand([this] { ShowRunLog(); });
         else
             event.Skip();
     });
@@ -155,6 +158,8 @@ NavigatorFrame::NavigatorFrame(WxDesktop& desktop)
             m_tree->UnselectAll();
             m_tree->SelectItem(event.GetItem());
         }
+        if (JobsMenu(Selection()))
+            return;
         wxMenu menu;
         menu.Append(kProperties, "&Properties");
         menu.AppendSeparator();
@@ -165,6 +170,7 @@ NavigatorFrame::NavigatorFrame(WxDesktop& desktop)
         menu.AppendSeparator();
         menu.Append(kBackUp, "&Back up tablespaces...");
         menu.Append(kRunScript, "R&un backup script...");
+        AddScheduleEntry(menu);
         menu.Append(kEndBackup, "&End backup");
         menu.Append(kRestore, "Res&tore from backup...");
         menu.AppendSeparator();
@@ -209,6 +215,7 @@ NavigatorFrame::NavigatorFrame(WxDesktop& desktop)
         wxEVT_MENU, [this](wxCommandEvent&) { ShowAbout(); }, wxID_ABOUT);
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_EXIT);
+    BindJobs();
     Bind(
         wxEVT_MENU,
         [this](wxCommandEvent& event) {
@@ -250,6 +257,7 @@ void NavigatorFrame::BuildMenus()
     object->AppendSeparator();
     object->Append(kBackUp, "&Back up tablespaces...\tCtrl+B");
     object->Append(kRunScript, "R&un backup script...\tCtrl+R");
+    AddScheduleEntry(*object);
     object->Append(kEndBackup, "&End backup");
     object->Append(kRestore, "Res&tore from backup...");
 
@@ -427,6 +435,12 @@ void NavigatorFrame::Fill()
     const wxTreeItemId tablespaces =
         m_tree->AppendItem(root, "Tablespaces", -1, -1, new NodeData({NodeKind::Tablespaces, ""}));
     m_tree->SetItemHasChildren(tablespaces, !m_tablespaces.empty());
+    FillJobs(root);
+}
+
+wxTreeItemId NavigatorFrame::AppendNode(const wxTreeItemId& parent, const std::string& label, Node node, int icon)
+{
+    return m_tree->AppendItem(parent, ToWx(CString(label)), icon, icon, new NodeData(std::move(node)));
 }
 
 void NavigatorFrame::FillTablespaces(const wxTreeItemId& folder)
@@ -561,6 +575,9 @@ void NavigatorFrame::ShowDetails()
             break;
         }
         break;
+    default:
+        text = JobsDetails(node);
+        break;
     }
     m_details->ChangeValue(ToWx(CString(text)));
 }
@@ -646,6 +663,8 @@ template <class Body> void NavigatorFrame::Run(Body&& body)
     });
     m_desktop.Guarded([this] { Reload(); });
 }
+
+void NavigatorFrame::RunCommand(const std::function<void()>& body) { Run(body); }
 
 void NavigatorFrame::Started(const std::string& start)
 {

@@ -27,7 +27,21 @@ class wxTextCtrl;
 
 class NavigatorFrame : public wxFrame {
 public:
-    enum class NodeKind { Instance, Groups, Group, Member, Tablespaces, Tablespace, Datafile };
+    enum class NodeKind {
+        Instance,
+        Groups,
+        Group,
+        Member,
+        Tablespaces,
+        Tablespace,
+        Datafile,
+        // The Jobs folder (jobs_folder.cpp): a schedule's key is its name, a run's its id.
+        Jobs,
+        Schedules,
+        Schedule,
+        Runs,
+        Run
+    };
     // What a tree item stands for; the key names it in the instance.
     struct Node {
         NodeKind kind;
@@ -60,6 +74,14 @@ public:
     void EndBackup();
     // Restores the selected tablespaces (on the instance, all of the backup's) from a backup the person names.
     void RestoreFromBackup();
+
+    // The Jobs folder's commands (jobs_folder.cpp), on the selected run or schedule.
+    void ShowRunLog();
+    void RestoreRun();
+    void RunScheduleNow();
+    void RemoveSchedule();
+    // Asks for a backup script and its calendar, and schedules it as schedule add does.
+    void ScheduleBackupScript();
 
     // Receives a scenario line for each command the person starts (the
     // pages' own actions are the desktop's to record).
@@ -104,6 +126,7 @@ private:
     bool Check(const KelResult& result);
     // Runs a command's body with errors reported, then shows the instance as it is.
     template <class Body> void Run(Body&& body);
+    void RunCommand(const std::function<void()>& body);
     // Follows an object whose sheet is open, so the tree shows each commit.
     KelFollowing FollowCommits(KelObject& object);
     // A command's start, in the desktop's transcript and the recording.
@@ -114,6 +137,14 @@ private:
     // instance that remembers nothing).
     SorvTablespace& BackupTablespace();
     void OpenFolderDialog();
+    // The Jobs folder: its items under root, a record's details, its own context menu.
+    void FillJobs(const wxTreeItemId& root);
+    wxTreeItemId AppendNode(const wxTreeItemId& parent, const std::string& label, Node node, int icon = -1);
+    std::string JobsDetails(const Node& node) const;
+    bool JobsMenu(const std::vector<Node>& nodes);
+    void BindJobs();
+    // "Schedule backup script..." after "Run backup script..." in menu.
+    void AddScheduleEntry(wxMenu& menu);
     void ShowAbout();
 
     WxDesktop& m_desktop;
@@ -128,4 +159,6 @@ private:
     bool m_filling = false;
     Recording m_recording;
     std::map<std::string, std::unique_ptr<SorvTablespace>> m_backupTablespaces; // by instance folder
+    struct JobsRecords;
+    std::unique_ptr<JobsRecords> m_jobs; // as the Jobs folder read them last
 };
