@@ -27,14 +27,12 @@
 
 namespace {
 
-enum : int {
-    kShowLog = wxID_HIGHEST + 200,
-    kRestoreRun,
-    kRunNow,
-    kRemoveSchedule,
-    kRefreshJobs,
-    kScheduleScript,
-};
+constexpr int kShowLog = kJobsShowLog;
+constexpr int kRestoreRun = kJobsRestoreRun;
+constexpr int kRunNow = kJobsRunNow;
+constexpr int kRemoveSchedule = kJobsRemoveSchedule;
+constexpr int kRefreshJobs = kJobsRefresh;
+constexpr int kScheduleScript = kJobsScheduleScript;
 
 // The tree's icons of a run's status.
 enum : int { kIconComplete, kIconFailed, kIconKilled, kIconRunning, kIconRestore, kIconCount };

@@ -13,6 +13,18 @@
 #include "jobs/run_history.h"
 #include "jobs/schedule_units.h"
 
+#include <wx/defs.h>
+
+// The Jobs folder's menu commands, as its menus send them.
+enum : int {
+    kJobsShowLog = wxID_HIGHEST + 200,
+    kJobsRestoreRun,
+    kJobsRunNow,
+    kJobsRemoveSchedule,
+    kJobsRefresh,
+    kJobsScheduleScript,
+};
+
 struct NavigatorFrame::JobsRecords {
     struct Held {
         std::string engine; // "systemd" or "cron"

@@ -90,7 +90,7 @@ ScheduleDialog::ScheduleDialog(wxWindow* parent, WxDesktop& desktop, std::string
         m_weekdays[static_cast<size_t>(day)] = new wxCheckBox(this, wxID_ANY, kDayNames[day]);
         daysRow->Add(m_weekdays[static_cast<size_t>(day)], 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
     }
-    m_monthDay = new wxSpinCtrl(this, wxID_ANY, "1", wxDefaultPosition, wxSize(110, -1), wxSP_ARROW_KEYS, 1, 31, 1);
+    m_monthDay = new wxSpinCtrl(this, wxID_ANY, "1", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1, 31, 1);
     daysRow->Add(m_monthDay, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
     grid->Add(daysRow, 1, wxEXPAND);
 
@@ -105,8 +105,7 @@ ScheduleDialog::ScheduleDialog(wxWindow* parent, WxDesktop& desktop, std::string
     m_keep->Append("the last runs:");
     m_keep->Append("the runs of the last days:");
     m_keep->SetSelection(0);
-    m_keepCount =
-        new wxSpinCtrl(this, wxID_ANY, "7", wxDefaultPosition, wxSize(110, -1), wxSP_ARROW_KEYS, 1, 100000, 7);
+    m_keepCount = new wxSpinCtrl(this, wxID_ANY, "7", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1, 100000, 7);
     keepRow->Add(m_keep, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     keepRow->Add(m_keepCount, 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(keepRow, 1, wxEXPAND);

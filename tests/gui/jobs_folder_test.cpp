@@ -25,6 +25,7 @@
 #include <wx/textctrl.h>
 
 #include "console/console.h"
+#include "console/gui/jobs_folder.h"
 #include "console/gui/log_viewer.h"
 #include "console/gui/navigator.h"
 #include "console/gui/restore_window.h"
@@ -177,6 +178,12 @@ protected:
         }
         return nullptr;
     }
+    // A command of the Jobs folder's context menu, as the menu sends it.
+    void Command(int id)
+    {
+        wxCommandEvent choose(wxEVT_MENU, id);
+        frame->ProcessWindowEvent(choose);
+    }
     void Choose(const char* entry)
     {
         const int id = frame->GetMenuBar()->FindMenuItem("Object", entry);
@@ -209,7 +216,8 @@ TEST_F(JobsFolderTest, RunsShowNewestFirstWithTheirStatusTheirLogAndRestoreFills
     const char* statuses[] = {"  killed", "  failed", "  complete"};
     for (size_t i = 0; i < 3; ++i)
         EXPECT_NE(labels[i].find(std::string("  backup") + statuses[i]), std::string::npos) << labels[i];
-    EXPECT_NE(labels[2].find(" KB"), std::string::npos) << labels[2];
+    ASSERT_TRUE(runs[2].record.bytes);
+    EXPECT_NE(labels[2].find("  " + BytesText(*runs[2].record.bytes)), std::string::npos) << labels[2];
     // Each status its own icon.
     std::set<int> icons;
     for (const RunEntry& run : runs) {
@@ -242,7 +250,7 @@ TEST_F(JobsFolderTest, RunsShowNewestFirstWithTheirStatusTheirLogAndRestoreFills
         EXPECT_EQ(FromWx(Viewer()->Lines()->GetValue()).str(), ReadFileBytes(complete.record.log));
         Viewer()->Destroy();
     });
-    driver.Then("choose Restore... on the complete run", nullptr, [this] { frame->RestoreRun(); });
+    driver.Then("choose Restore... on the complete run", nullptr, [this] { Command(kJobsRestoreRun); });
     driver.Until("see the restore window",
                  [] { return RestoreWindow::Shown() && RestoreWindow::Shown()->IsShownOnScreen(); });
     driver.Then("see its folder named", nullptr, [&complete] {
@@ -294,14 +302,14 @@ TEST_F(JobsFolderTest, TheDialogSchedulesThroughTheEngineAndRemoveAsksFirst)
     driver.Answer(IDOK);
     driver.Until("see the schedule under Schedules", [this] { return Under(Kind::Schedules).size() == 1; });
     driver.Then("select it", nullptr, [this] { ASSERT_TRUE(frame->Select(Kind::Schedule, "users")); });
-    driver.Then("choose Remove...", nullptr, [this] { frame->RemoveSchedule(); });
+    driver.Then("choose Remove...", nullptr, [this] { Command(kJobsRemoveSchedule); });
     driver.Until("see the question", [this] { return desktop.OpenMessageBox() != nullptr; });
     driver.Answer(IDNO);
     driver.Then("see it kept", nullptr, [this] {
         EXPECT_EQ(Under(Kind::Schedules).size(), 1u);
         EXPECT_TRUE(fs::exists(home.UnitFolder() / "sorv-backup-users.timer"));
         ASSERT_TRUE(frame->Select(Kind::Schedule, "users"));
-        frame->RemoveSchedule();
+        Command(kJobsRemoveSchedule);
     });
     driver.Until("see the question again", [this] { return desktop.OpenMessageBox() != nullptr; });
     driver.Answer(IDYES);
