@@ -302,6 +302,23 @@ TEST_F(JobsFolderTest, TheDialogSchedulesThroughTheEngineAndRemoveAsksFirst)
     driver.Answer(IDOK);
     driver.Until("see the schedule under Schedules", [this] { return Under(Kind::Schedules).size() == 1; });
     driver.Then("select it", nullptr, [this] { ASSERT_TRUE(frame->Select(Kind::Schedule, "users")); });
+    // Run now starts the command line its timer would; the run records itself, as a timer's.
+    driver.Then("choose Run now", nullptr, [this] { Command(kJobsRunNow); });
+    driver.Until("see it told", [this] { return desktop.OpenMessageBox() != nullptr; });
+    driver.Answer(IDOK);
+    driver.Until("see its run complete after Refresh", [this] {
+        Command(kJobsRefresh);
+        const std::vector<std::string> schedules = Under(Kind::Schedules);
+        return schedules.size() == 1 && schedules[0].find(" complete (run 1)") != std::string::npos &&
+               Under(Kind::Runs).size() == 1;
+    });
+    driver.Then("see the run as the timer's", nullptr, [this] {
+        ASSERT_TRUE(frame->Select(Kind::Run, "1"));
+        const std::string details = FromWx(frame->Details()->GetValue()).str();
+        EXPECT_NE(details.find("Trigger: timer"), std::string::npos) << details;
+        EXPECT_NE(details.find("Test restore: restored"), std::string::npos) << details;
+        ASSERT_TRUE(frame->Select(Kind::Schedule, "users"));
+    });
     driver.Then("choose Remove...", nullptr, [this] { Command(kJobsRemoveSchedule); });
     driver.Until("see the question", [this] { return desktop.OpenMessageBox() != nullptr; });
     driver.Answer(IDNO);
