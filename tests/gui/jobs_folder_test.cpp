@@ -339,4 +339,38 @@ TEST_F(JobsFolderTest, TheDialogSchedulesThroughTheEngineAndRemoveAsksFirst)
     EXPECT_NE(calls.find("disable --now sorv-backup-users.timer"), std::string::npos) << calls;
 }
 
+TEST_F(JobsFolderTest, ARefusedScheduleSaysWhyAndKeepsTheDialogOpen)
+{
+    const std::string missing = (scratch.path() / "gone.bdf").string();
+    driver.Until("see the navigator", [this] { return frame->IsShownOnScreen(); });
+    driver.Then("choose Schedule backup script...", nullptr, [this] { Choose("Schedule backup script..."); });
+    driver.Until("see the dialog",
+                 [] { return ScheduleDialog::Shown() && ScheduleDialog::Shown()->IsShownOnScreen(); });
+    driver.Then("name a script that is not there", nullptr, [missing] {
+        ScheduleDialog& dialog = *ScheduleDialog::Shown();
+        dialog.Script()->SetValue(ToWx(CString(missing)));
+        dialog.Time()->SetValue("25:00");
+        EXPECT_FALSE(dialog.FindWindow(wxID_OK)->IsEnabled());
+        EXPECT_NE(FromWx(dialog.NextRuns()->GetValue()).str().find("HH:MM"), std::string::npos);
+        dialog.Time()->SetValue("23:59");
+        EXPECT_TRUE(dialog.FindWindow(wxID_OK)->IsEnabled());
+    });
+    driver.ClickOn("OK",
+                   [] { return ScheduleDialog::Shown() ? ScheduleDialog::Shown()->FindWindow(wxID_OK) : nullptr; });
+    driver.Until("see the refusal", [this] { return desktop.OpenMessageBox() != nullptr; });
+    driver.Then("read it", nullptr, [this, missing] {
+        const std::string text = desktop.Recorder().Text();
+        EXPECT_NE(text.find("The schedule was not added."), std::string::npos) << text;
+        EXPECT_NE(text.find(missing), std::string::npos) << text;
+    });
+    driver.Answer(IDOK);
+    driver.Until("see the dialog still open", [] { return ScheduleDialog::Shown() != nullptr; });
+    driver.ClickOn("Cancel",
+                   [] { return ScheduleDialog::Shown() ? ScheduleDialog::Shown()->FindWindow(wxID_CANCEL) : nullptr; });
+    driver.Until("see it closed", [] { return ScheduleDialog::Shown() == nullptr; });
+    driver.RunUntilDone();
+    EXPECT_TRUE(driver.Failure().empty()) << driver.Failure();
+    EXPECT_TRUE(Under(Kind::Schedules).empty());
+    EXPECT_EQ(home.Calls().find("enable"), std::string::npos) << home.Calls();
+}
 } // namespace
