@@ -25,7 +25,9 @@
 #include "jobs/end_backup.h"
 #include "kel/kelpropertysheet.h"
 #include "redolog/sorvrg.h"
+#include "redolog/sorvrgids.h"
 #include "redolog/sorvrm.h"
+#include "redolog/sorvrmids.h"
 #include "toolkit/controls.h"
 #include "toolkit/exceptions.h"
 #include "toolkit/failure_text.h"
@@ -48,16 +50,6 @@ enum : int {
     kRunScript,
     kEndBackup,
     kRestore,
-};
-
-// The redo log pages and the fields the keyboard starts in.
-enum : int {
-    kGroupPage = 12553,
-    kGroupNumber = 12528,
-    kMemberFileOfGroup = 12533,
-    kAddMemberToGroup = 12534,
-    kMemberPage = 12554,
-    kMemberFile = 12539,
 };
 
 // A command's hook on the pages its sheet shows, for as long as it runs.
@@ -106,7 +98,7 @@ NavigatorFrame::NavigatorFrame(WxDesktop& desktop)
 {
     m_desktop.SetOwner(this);
     // Enter in the group page's file name adds the file, as its Add button does.
-    m_desktop.PressOnEnter(kGroupPage, kMemberFileOfGroup, kAddMemberToGroup);
+    m_desktop.PressOnEnter(sorvrg::kPage, sorvrg::kMemberFile, sorvrg::kAdd);
     auto* split = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE);
     auto* top = new wxSplitterWindow(split, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE);
     m_tree = new wxTreeCtrl(top, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -155,60 +147,13 @@ NavigatorFrame::NavigatorFrame(WxDesktop& desktop)
             m_tree->UnselectAll();
             m_tree->SelectItem(event.GetItem());
         }
-        wxMenu menu;
-        menu.Append(kProperties, "&Properties");
-        menu.AppendSeparator();
-        menu.Append(kNewGroup, "&New group...");
-        menu.Append(kAddMember, "Add &member...");
-        menu.Append(kRename, "Re&name...");
-        menu.Append(kDrop, "&Drop...");
-        menu.AppendSeparator();
-        menu.Append(kBackUp, "&Back up tablespaces...");
-        menu.Append(kRunScript, "R&un backup script...");
-        menu.Append(kEndBackup, "&End backup");
-        menu.Append(kRestore, "Res&tore from backup...");
-        menu.AppendSeparator();
-        menu.Append(kRefresh, "&Refresh");
-        const std::vector<Node> nodes = Selection();
-        const bool one = nodes.size() == 1;
-        const NodeKind kind = one ? nodes.front().kind : NodeKind::Instance;
-        menu.Enable(kProperties, one && (kind == NodeKind::Group || kind == NodeKind::Member));
-        menu.Enable(kAddMember, one && (kind == NodeKind::Group || kind == NodeKind::Member));
-        menu.Enable(kRename, one && kind == NodeKind::Member);
-        menu.Enable(kDrop, one && (kind == NodeKind::Group || kind == NodeKind::Member));
-        menu.Enable(kBackUp, m_session != nullptr);
-        menu.Enable(kRunScript, m_session != nullptr);
-        menu.Enable(kEndBackup, !TablespacesToEndBackup().empty());
-        menu.Enable(kRestore, m_session && TablespacesToRestore(nodes));
-        PopupMenu(&menu);
+        PopupMenu(ContextMenu().get());
     });
 
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { Properties(); }, kProperties);
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { NewGroup(); }, kNewGroup);
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { AddMember(); }, kAddMember);
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { Rename(); }, kRename);
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { Drop(); }, kDrop);
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { BackUp(); }, kBackUp);
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { Run([this] { RunBackupScript(); }); }, kRunScript);
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { EndBackup(); }, kEndBackup);
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { Run([this] { RestoreFromBackup(); }); }, kRestore);
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { Run([this] { Reload(); }); }, kRefresh);
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { OpenFolderDialog(); }, kOpenFolder);
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { ShowAbout(); }, wxID_ABOUT);
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_EXIT);
+    for (const Command& command : Commands()) {
+        Bind(
+            wxEVT_MENU, [this, &command](wxCommandEvent&) { command.action(*this); }, command.id);
+    }
     Bind(
         wxEVT_MENU,
         [this](wxCommandEvent& event) {
@@ -228,42 +173,127 @@ NavigatorFrame::~NavigatorFrame()
     m_desktop.SetOwner(nullptr);
 }
 
+namespace {
+
+using Node = NavigatorFrame::Node;
+using NodeKind = NavigatorFrame::NodeKind;
+
+bool OneOf(const std::vector<Node>& nodes, std::initializer_list<NodeKind> kinds)
+{
+    return nodes.size() == 1 && std::find(kinds.begin(), kinds.end(), nodes.front().kind) != kinds.end();
+}
+
+wxString MenuText(const NavigatorFrame::Command& command)
+{
+    return wxString::FromUTF8(command.label) + (*command.key ? "\t" + wxString::FromUTF8(command.key) : wxString());
+}
+
+// Appends the rows of one menu in table order, a separator between sections.
+template <class Keep> void AppendRows(wxMenu& menu, Keep&& keep, const std::function<void(int id)>& after = nullptr)
+{
+    int section = -1;
+    for (const NavigatorFrame::Command& command : NavigatorFrame::Commands()) {
+        if (!keep(command))
+            continue;
+        if (section >= 0 && command.section != section)
+            menu.AppendSeparator();
+        section = command.section;
+        menu.Append(command.id, MenuText(command));
+        if (after)
+            after(command.id);
+    }
+}
+
+} // namespace
+
+const std::vector<NavigatorFrame::Command>& NavigatorFrame::Commands()
+{
+    const auto always = [](const NavigatorFrame&, const std::vector<Node>&) { return true; };
+    const auto open = [](const NavigatorFrame& frame, const std::vector<Node>&) { return frame.m_session != nullptr; };
+    const auto redo = [](const NavigatorFrame& frame, const std::vector<Node>& nodes) {
+        return frame.m_session && OneOf(nodes, {NodeKind::Group, NodeKind::Member});
+    };
+    static const std::vector<Command> commands = {
+        {kOpenFolder, "File", "&Open instance folder...", "Ctrl+O", 0, false, "Open", wxART_FOLDER_OPEN,
+         "Open instance folder", always, [](NavigatorFrame& f) { f.OpenFolderDialog(); }},
+        {kProperties, "Object", "&Properties", "Alt+Return", 1, true, "Properties", wxART_REPORT_VIEW,
+         "Properties of the selected object", redo, [](NavigatorFrame& f) { f.Properties(); }},
+        {kNewGroup, "Object", "&New group...", "Ctrl+N", 2, true, "New group", wxART_NEW, "New redo log group", open,
+         [](NavigatorFrame& f) { f.NewGroup(); }},
+        {kAddMember, "Object", "Add &member...", "Ctrl+M", 2, true, "Add member", wxART_PLUS,
+         "Add a member file to the selected group", redo, [](NavigatorFrame& f) { f.AddMember(); }},
+        {kRename, "Object", "Re&name...", "F2", 2, true, nullptr, nullptr, nullptr,
+         [](const NavigatorFrame& frame, const std::vector<Node>& nodes) {
+             return frame.m_session && OneOf(nodes, {NodeKind::Member});
+         },
+         [](NavigatorFrame& f) { f.Rename(); }},
+        {kDrop, "Object", "&Drop...", "Delete", 2, true, "Drop", wxART_DELETE, "Drop the selected object", redo,
+         [](NavigatorFrame& f) { f.Drop(); }},
+        {kBackUp, "Object", "&Back up tablespaces...", "Ctrl+B", 3, true, "Back up", wxART_FILE_SAVE_AS,
+         "Back up tablespaces", open, [](NavigatorFrame& f) { f.BackUp(); }},
+        {kRunScript, "Object", "R&un backup script...", "Ctrl+R", 3, true, "Run script", wxART_EXECUTABLE_FILE,
+         "Run a backup script", open, [](NavigatorFrame& f) { f.Run([&f] { f.RunBackupScript(); }); }},
+        {kEndBackup, "Object", "&End backup", "", 3, true, nullptr, nullptr, nullptr,
+         [](const NavigatorFrame& frame, const std::vector<Node>&) { return !frame.TablespacesToEndBackup().empty(); },
+         [](NavigatorFrame& f) { f.EndBackup(); }},
+        {kRestore, "Object", "Res&tore from backup...", "", 3, true, nullptr, nullptr, nullptr,
+         [](const NavigatorFrame& frame, const std::vector<Node>& nodes) {
+             return frame.m_session && TablespacesToRestore(nodes).has_value();
+         },
+         [](NavigatorFrame& f) { f.Run([&f] { f.RestoreFromBackup(); }); }},
+        {kRefresh, "View", "&Refresh", "F5", 4, true, "Refresh", wxART_REDO, "Refresh (F5)", open,
+         [](NavigatorFrame& f) { f.Run([&f] { f.Reload(); }); }},
+        {wxID_EXIT, "File", "&Quit", "Ctrl+Q", 5, false, nullptr, nullptr, nullptr, always,
+         [](NavigatorFrame& f) { f.Close(); }},
+        {wxID_ABOUT, "Help", "&About", "", 6, false, nullptr, nullptr, nullptr, always,
+         [](NavigatorFrame& f) { f.ShowAbout(); }},
+    };
+    return commands;
+}
+
+bool NavigatorFrame::Applies(const Command& command) const { return command.applies(*this, Selection()); }
+
+std::unique_ptr<wxMenu> NavigatorFrame::ContextMenu() const
+{
+    auto menu = std::make_unique<wxMenu>();
+    const std::vector<Node> nodes = Selection();
+    AppendRows(
+        *menu, [](const Command& command) { return command.inContextMenu; },
+        [&](int id) {
+            for (const Command& command : Commands()) {
+                if (command.id == id)
+                    menu->Enable(id, command.applies(*this, nodes));
+            }
+        });
+    return menu;
+}
+
 void NavigatorFrame::BuildMenus()
 {
-    auto* file = new wxMenu;
-    file->Append(kOpenFolder, "&Open instance folder...\tCtrl+O");
-    auto* recent = new wxMenu;
-    file->AppendSubMenu(recent, "&Recent instances");
-    file->AppendSeparator();
-    file->Append(wxID_EXIT, "&Quit\tCtrl+Q");
+    // The menus in the order of the bar; a menu that only rows name comes before Help.
+    std::vector<std::string> names = {"File", "Object", "View"};
+    for (const Command& command : Commands()) {
+        if (std::find(names.begin(), names.end(), command.menu) == names.end() && std::string(command.menu) != "Help")
+            names.push_back(command.menu);
+    }
+    names.push_back("Help");
     m_recent = std::make_unique<wxFileHistory>(9);
-    m_recent->UseMenu(recent);
-    m_recent->Load(*wxConfigBase::Get());
-
-    auto* object = new wxMenu;
-    object->Append(kProperties, "&Properties\tAlt+Return");
-    object->AppendSeparator();
-    object->Append(kNewGroup, "&New group...\tCtrl+N");
-    object->Append(kAddMember, "Add &member...\tCtrl+M");
-    object->Append(kRename, "Re&name...\tF2");
-    object->Append(kDrop, "&Drop...\tDelete");
-    object->AppendSeparator();
-    object->Append(kBackUp, "&Back up tablespaces...\tCtrl+B");
-    object->Append(kRunScript, "R&un backup script...\tCtrl+R");
-    object->Append(kEndBackup, "&End backup");
-    object->Append(kRestore, "Res&tore from backup...");
-
-    auto* view = new wxMenu;
-    view->Append(kRefresh, "&Refresh\tF5");
-
-    auto* help = new wxMenu;
-    help->Append(wxID_ABOUT, "&About");
-
     auto* bar = new wxMenuBar;
-    bar->Append(file, "&File");
-    bar->Append(object, "&Object");
-    bar->Append(view, "&View");
-    bar->Append(help, "&Help");
+    for (const std::string& name : names) {
+        auto* menu = new wxMenu;
+        AppendRows(
+            *menu, [&](const Command& command) { return command.menu == name; },
+            [&](int id) {
+                // The instances opened last follow the command that opens one.
+                if (id == kOpenFolder) {
+                    auto* recent = new wxMenu;
+                    menu->AppendSubMenu(recent, "&Recent instances");
+                    m_recent->UseMenu(recent);
+                }
+            });
+        bar->Append(menu, ToWx(CString("&" + name)));
+    }
+    m_recent->Load(*wxConfigBase::Get());
     SetMenuBar(bar);
 }
 
@@ -271,23 +301,16 @@ void NavigatorFrame::BuildToolBar()
 {
     wxToolBar* bar = CreateToolBar(wxTB_HORIZONTAL | wxTB_TEXT);
     const wxSize size(24, 24);
-    bar->AddTool(kOpenFolder, "Open", wxArtProvider::GetBitmap(wxART_FOLDER_OPEN, wxART_TOOLBAR, size),
-                 "Open instance folder");
-    bar->AddTool(kRefresh, "Refresh", wxArtProvider::GetBitmap(wxART_REDO, wxART_TOOLBAR, size), "Refresh (F5)");
-    bar->AddSeparator();
-    bar->AddTool(kProperties, "Properties", wxArtProvider::GetBitmap(wxART_REPORT_VIEW, wxART_TOOLBAR, size),
-                 "Properties of the selected object");
-    bar->AddTool(kNewGroup, "New group", wxArtProvider::GetBitmap(wxART_NEW, wxART_TOOLBAR, size),
-                 "New redo log group");
-    bar->AddTool(kAddMember, "Add member", wxArtProvider::GetBitmap(wxART_PLUS, wxART_TOOLBAR, size),
-                 "Add a member file to the selected group");
-    bar->AddTool(kDrop, "Drop", wxArtProvider::GetBitmap(wxART_DELETE, wxART_TOOLBAR, size),
-                 "Drop the selected object");
-    bar->AddSeparator();
-    bar->AddTool(kBackUp, "Back up", wxArtProvider::GetBitmap(wxART_FILE_SAVE_AS, wxART_TOOLBAR, size),
-                 "Back up tablespaces");
-    bar->AddTool(kRunScript, "Run script", wxArtProvider::GetBitmap(wxART_EXECUTABLE_FILE, wxART_TOOLBAR, size),
-                 "Run a backup script");
+    int section = -1;
+    for (const Command& command : Commands()) {
+        if (!command.tool)
+            continue;
+        if (section >= 0 && command.section != section)
+            bar->AddSeparator();
+        section = command.section;
+        bar->AddTool(command.id, wxString::FromUTF8(command.tool),
+                     wxArtProvider::GetBitmap(command.art, wxART_TOOLBAR, size), wxString::FromUTF8(command.tip));
+    }
     bar->Realize();
 }
 
@@ -585,25 +608,11 @@ void NavigatorFrame::UpdateJournal()
 void NavigatorFrame::UpdateCommands()
 {
     const std::vector<Node> nodes = Selection();
-    const bool one = nodes.size() == 1;
-    const NodeKind kind = one ? nodes.front().kind : NodeKind::Instance;
-    const bool redo = one && (kind == NodeKind::Group || kind == NodeKind::Member);
-    const std::pair<int, bool> states[] = {
-        {kProperties, redo},
-        {kAddMember, redo},
-        {kRename, one && kind == NodeKind::Member},
-        {kDrop, redo},
-        {kNewGroup, m_session != nullptr},
-        {kBackUp, m_session != nullptr},
-        {kRefresh, m_session != nullptr},
-        {kRunScript, m_session != nullptr},
-        {kEndBackup, !TablespacesToEndBackup().empty()},
-        {kRestore, m_session && TablespacesToRestore(nodes)},
-    };
-    for (const auto& [id, enabled] : states) {
-        GetMenuBar()->Enable(id, enabled);
-        if (GetToolBar() && GetToolBar()->FindById(id))
-            GetToolBar()->EnableTool(id, enabled);
+    for (const Command& command : Commands()) {
+        const bool enabled = command.applies(*this, nodes);
+        GetMenuBar()->Enable(command.id, enabled);
+        if (GetToolBar() && GetToolBar()->FindById(command.id))
+            GetToolBar()->EnableTool(command.id, enabled);
     }
 }
 
@@ -703,7 +712,7 @@ void NavigatorFrame::OpenProperties(int startIn)
                 return;
             KelSessPropertySheet sheet(CString("Redo log member " + node.key), nullptr, 0);
             const KelFollowing following = FollowCommits(member);
-            const PageHookWhile hook(m_desktop, startIn ? StartIn(m_desktop, kMemberPage, startIn) : nullptr);
+            const PageHookWhile hook(m_desktop, startIn ? StartIn(m_desktop, sorvrm::kPage, startIn) : nullptr);
             Started("member " + Quoted(node.key));
             sheet.DoProperties(&member);
         }
@@ -717,7 +726,7 @@ void NavigatorFrame::NewGroup()
         if (!Check(group.Init(DruString(), m_session.get(), KelObject::kelInitCreate)))
             return;
         KelSessPropertySheet sheet("New redo log group", nullptr, 0);
-        const PageHookWhile hook(m_desktop, StartIn(m_desktop, kGroupPage, kGroupNumber));
+        const PageHookWhile hook(m_desktop, StartIn(m_desktop, sorvrg::kPage, sorvrg::kNumber));
         Started("new group");
         sheet.DoProperties(&group);
     });
@@ -746,7 +755,7 @@ void NavigatorFrame::AddMember()
         }
         KelSessPropertySheet sheet(CString(group.empty() ? "New redo log member" : "New member of group " + group),
                                    nullptr, 0);
-        const PageHookWhile hook(m_desktop, StartIn(m_desktop, kMemberPage, kMemberFile));
+        const PageHookWhile hook(m_desktop, StartIn(m_desktop, sorvrm::kPage, sorvrm::kName));
         Started(group.empty() ? "new member" : "new member in group " + group);
         sheet.DoProperties(&member);
     });
@@ -757,7 +766,7 @@ void NavigatorFrame::Rename()
     // A member's new name is given on its own page, where the preview shows the statement.
     const std::vector<Node> nodes = Selection();
     if (nodes.size() == 1 && nodes.front().kind == NodeKind::Member)
-        OpenProperties(kMemberFile);
+        OpenProperties(sorvrm::kName);
 }
 
 void NavigatorFrame::Drop()
@@ -820,7 +829,7 @@ void NavigatorFrame::BackUp()
         // The wizard's tablespace page starts with the person's choice,
         // made on the page itself as a person would make it.
         m_desktop.SetPageHook([this, &names](CPropertySheet&, CPropertyPage& page) {
-            if (page.GetDialogId() != 12556)
+            if (page.GetDialogId() != sorvtsw::kPageTablespaces)
                 return;
             auto* available = page.GetDlgItemAs<CListBox>(sorvtsw::kAvailable);
             CWnd* add = page.GetDlgItem(sorvtsw::kAdd);

@@ -23,6 +23,7 @@ class LogViewer;
 class SorvTablespace;
 class wxFileHistory;
 class wxListBox;
+class wxMenu;
 class wxTextCtrl;
 
 class NavigatorFrame : public wxFrame {
@@ -33,6 +34,30 @@ public:
         NodeKind kind;
         std::string key; // group number, member file, tablespace name or datafile path
     };
+
+    // One command of the console. The menu bar, the toolbar, the tree's
+    // context menu and the enable rules are all made from the table of these,
+    // so a command is added by adding its row.
+    struct Command {
+        int id;
+        const char* menu;  // the menu bar's menu that holds it
+        const char* label; // with its mnemonic
+        const char* key;   // its accelerator, or ""
+        int section;       // rows of another section are set apart by a separator
+        bool inContextMenu;
+        const char* tool; // its toolbar label, or nullptr when not on the toolbar
+        const char* art;  // the toolbar's picture (a wxArtProvider id)
+        const char* tip;  // the toolbar's tip
+        // When it applies, on the objects selected (none applies without an
+        // open instance unless it is of the window itself).
+        bool (*applies)(const NavigatorFrame& frame, const std::vector<Node>& selection);
+        void (*action)(NavigatorFrame& frame);
+    };
+    static const std::vector<Command>& Commands();
+    // Whether command applies to the objects selected now.
+    bool Applies(const Command& command) const;
+    // The tree's context menu for the objects selected now.
+    std::unique_ptr<wxMenu> ContextMenu() const;
 
     explicit NavigatorFrame(WxDesktop& desktop);
     ~NavigatorFrame() override;
