@@ -120,6 +120,8 @@ NavigatorFrame::NavigatorFrame(WxDesktop& desktop)
     CreateStatusBar();
     BuildMenus();
     BuildToolBar();
+    // Without an instance only the window's own commands apply.
+    UpdateCommands();
 
     m_tree->Bind(wxEVT_TREE_ITEM_EXPANDING, [this](wxTreeEvent& event) {
         const Node* node = NodeOf(event.GetItem());
