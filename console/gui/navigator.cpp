@@ -6,7 +6,9 @@
 #include <wx/config.h>
 #include <wx/dirdlg.h>
 #include <wx/filehistory.h>
+#include <wx/imaglist.h>
 #include <wx/listbox.h>
+#include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 // The generic box after the native one it derives from.
@@ -103,7 +105,13 @@ NavigatorFrame::NavigatorFrame(WxDesktop& desktop)
     auto* top = new wxSplitterWindow(split, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE);
     m_tree = new wxTreeCtrl(top, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                             wxTR_DEFAULT_STYLE | wxTR_MULTIPLE | wxTR_HAS_BUTTONS);
-    m_details = new wxTextCtrl(top, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE | wxTE_READONLY);
+    m_details = new wxListCtrl(top, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+    // A picture for each kind of node, in the order of NodeKind.
+    auto* pictures = new wxImageList(16, 16);
+    for (const char* art : {wxART_HARDDISK, wxART_FOLDER, wxART_LIST_VIEW, wxART_NORMAL_FILE, wxART_FOLDER,
+                            wxART_REPORT_VIEW, wxART_NORMAL_FILE, wxART_WARNING})
+        pictures->Add(wxArtProvider::GetBitmap(art, wxART_OTHER, wxSize(16, 16)));
+    m_tree->AssignImageList(pictures);
     top->SplitVertically(m_tree, m_details, 340);
     top->SetMinimumPaneSize(120);
     auto* journalPane = new wxPanel(split);
@@ -429,28 +437,82 @@ void NavigatorFrame::Reload()
     UpdateJournal();
 }
 
+namespace {
+
+// The pictures of the tree, as the constructor adds them.
+int PictureOf(NavigatorFrame::NodeKind kind) { return static_cast<int>(kind); }
+const int kPictureNotOnline = 7;
+
+std::string InstanceState(const LumInstance::State& state)
+{
+    if (state.open)
+        return "OPEN";
+    return state.process ? "CLOSED by backup run " + std::to_string(state.process) : std::string("CLOSED");
+}
+
+// ONLINE, or the state with who set it.
+std::string TablespaceState(const LumInstance::Tablespace& tablespace)
+{
+    const std::string state = DescribeTablespaceState(tablespace);
+    return state.empty() ? "online" : state;
+}
+
+// A datafile's size on disk in K, or -1 when the file is not there.
+long long DatafileKb(const std::string& folder, const std::string& path)
+{
+    std::filesystem::path file(path);
+    if (file.is_relative())
+        file = std::filesystem::path(folder) / file;
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(file, error);
+    return error ? -1 : static_cast<long long>((bytes + 1023) / 1024);
+}
+
+} // namespace
+
+std::string NavigatorFrame::ReadableSize(long long kb)
+{
+    if (kb < 0)
+        return "missing";
+    for (const auto& [unit, factor] : {std::pair{"G", 1024LL * 1024}, {"M", 1024LL}}) {
+        if (kb >= factor && kb % factor == 0)
+            return std::to_string(kb / factor) + unit;
+        // Large sizes a tenth at a time: 1.5M, not 1536K.
+        if (kb >= factor && (kb * 10) % factor == 0)
+            return std::to_string(kb / factor) + "." + std::to_string(kb * 10 / factor % 10) + unit;
+    }
+    return std::to_string(kb) + "K";
+}
+
 void NavigatorFrame::Fill()
 {
     LumInstance& instance = m_session->Instance();
     m_tree->DeleteAllItems();
+    const LumInstance::State state = instance.CurrentState();
     const wxTreeItemId root =
-        m_tree->AddRoot(ToWx(CString(instance.Name())), -1, -1, new NodeData({NodeKind::Instance, ""}));
-    const wxTreeItemId groups =
-        m_tree->AppendItem(root, "Redo log groups", -1, -1, new NodeData({NodeKind::Groups, ""}));
+        m_tree->AddRoot(ToWx(CString(instance.Name() + "  (" + InstanceState(state) + ")")),
+                        PictureOf(NodeKind::Instance), -1, new NodeData({NodeKind::Instance, ""}));
+    m_tablespaces.clear();
+    // A closed instance answers nothing but its state.
+    if (!state.open)
+        return;
+    const wxTreeItemId groups = m_tree->AppendItem(root, "Redo log groups", PictureOf(NodeKind::Groups), -1,
+                                                   new NodeData({NodeKind::Groups, ""}));
     for (const LumInstance::LogGroup& group : instance.LogGroups()) {
         const std::string number = std::to_string(group.number);
         const std::string label =
-            "Group " + number + (group.sizeKb ? "  (" + std::to_string(group.sizeKb) + "K)" : "  (reused files)");
-        const wxTreeItemId item =
-            m_tree->AppendItem(groups, ToWx(CString(label)), -1, -1, new NodeData({NodeKind::Group, number}));
+            "Group " + number + (group.sizeKb ? "  (" + ReadableSize(group.sizeKb) + ")" : "  (reused files)");
+        const wxTreeItemId item = m_tree->AppendItem(groups, ToWx(CString(label)), PictureOf(NodeKind::Group), -1,
+                                                     new NodeData({NodeKind::Group, number}));
         for (const std::string& member : group.members)
-            m_tree->AppendItem(item, ToWx(CString(member)), -1, -1, new NodeData({NodeKind::Member, member}));
+            m_tree->AppendItem(item, ToWx(CString(member)), PictureOf(NodeKind::Member), -1,
+                               new NodeData({NodeKind::Member, member}));
     }
     // Tablespaces are many on a large instance: their items are made when
     // the folder is first opened, their datafiles when a tablespace is.
     m_tablespaces = instance.Tablespaces();
-    const wxTreeItemId tablespaces =
-        m_tree->AppendItem(root, "Tablespaces", -1, -1, new NodeData({NodeKind::Tablespaces, ""}));
+    const wxTreeItemId tablespaces = m_tree->AppendItem(root, "Tablespaces", PictureOf(NodeKind::Tablespaces), -1,
+                                                        new NodeData({NodeKind::Tablespaces, ""}));
     m_tree->SetItemHasChildren(tablespaces, !m_tablespaces.empty());
 }
 
@@ -462,10 +524,10 @@ void NavigatorFrame::FillTablespaces(const wxTreeItemId& folder)
     data->filled = true;
     for (size_t i = 0; i < m_tablespaces.size(); ++i) {
         const LumInstance::Tablespace& tablespace = m_tablespaces[i];
-        const std::string state = DescribeTablespaceState(tablespace);
-        const wxTreeItemId item = m_tree->AppendItem(
-            folder, ToWx(CString(state.empty() ? tablespace.name : tablespace.name + "  (" + state + ")")), -1, -1,
-            new NodeData({NodeKind::Tablespace, tablespace.name}, static_cast<int>(i)));
+        const wxTreeItemId item =
+            m_tree->AppendItem(folder, ToWx(CString(tablespace.name + "  (" + TablespaceState(tablespace) + ")")),
+                               tablespace.status == "ONLINE" ? PictureOf(NodeKind::Tablespace) : kPictureNotOnline, -1,
+                               new NodeData({NodeKind::Tablespace, tablespace.name}, static_cast<int>(i)));
         m_tree->SetItemHasChildren(item, !tablespace.datafiles.empty());
     }
 }
@@ -477,8 +539,10 @@ void NavigatorFrame::FillDatafiles(const wxTreeItemId& item)
         return;
     data->filled = true;
     for (const std::string& datafile : m_tablespaces.at(static_cast<size_t>(data->tablespace)).datafiles)
-        m_tree->AppendItem(item, ToWx(CString(std::filesystem::path(datafile).filename().string())), -1, -1,
-                           new NodeData({NodeKind::Datafile, datafile}));
+        m_tree->AppendItem(item,
+                           ToWx(CString(std::filesystem::path(datafile).filename().string() + "  (" +
+                                        ReadableSize(DatafileKb(m_folder, datafile)) + ")")),
+                           PictureOf(NodeKind::Datafile), -1, new NodeData({NodeKind::Datafile, datafile}));
 }
 
 wxTreeItemId NavigatorFrame::Find(NodeKind kind, const std::string& key)
@@ -526,68 +590,116 @@ bool NavigatorFrame::Select(NodeKind kind, const std::string& key, bool add)
     return true;
 }
 
+void NavigatorFrame::ShowList(const std::vector<std::string>& columns,
+                              const std::vector<std::vector<std::string>>& rows)
+{
+    m_details->Freeze();
+    m_details->ClearAll();
+    for (size_t c = 0; c < columns.size(); ++c)
+        m_details->InsertColumn(static_cast<long>(c), ToWx(CString(columns[c])));
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const long row = m_details->InsertItem(static_cast<long>(r), ToWx(CString(rows[r].front())));
+        for (size_t c = 1; c < rows[r].size() && c < columns.size(); ++c)
+            m_details->SetItem(row, static_cast<int>(c), ToWx(CString(rows[r][c])));
+    }
+    for (size_t c = 0; c < columns.size(); ++c)
+        m_details->SetColumnWidth(static_cast<int>(c), rows.empty() ? wxLIST_AUTOSIZE_USEHEADER : wxLIST_AUTOSIZE);
+    m_details->Thaw();
+}
+
+std::string NavigatorFrame::DetailsText() const
+{
+    std::string text;
+    const int columns = m_details->GetColumnCount();
+    for (int c = 0; c < columns; ++c) {
+        wxListItem column;
+        column.SetMask(wxLIST_MASK_TEXT);
+        m_details->GetColumn(c, column);
+        text += (c ? " | " : "") + FromWx(column.GetText()).str();
+    }
+    for (long row = 0; row < m_details->GetItemCount(); ++row) {
+        text += "\n";
+        for (int c = 0; c < columns; ++c)
+            text += (c ? " | " : "") + FromWx(m_details->GetItemText(row, c)).str();
+    }
+    return text;
+}
+
 void NavigatorFrame::ShowDetails()
 {
     const std::vector<Node> nodes = Selection();
     if (!m_session || nodes.empty()) {
-        m_details->ChangeValue("");
+        ShowList({}, {});
         return;
     }
     LumInstance& instance = m_session->Instance();
-    std::string text;
-    if (nodes.size() > 1) {
-        text = std::to_string(nodes.size()) + " objects selected:\n";
-        for (const Node& node : nodes)
-            text += "  " + node.key + "\n";
-        m_details->ChangeValue(ToWx(CString(text)));
-        return;
-    }
-    const Node& node = nodes.front();
-    switch (node.kind) {
-    case NodeKind::Instance:
-        text = "Instance " + instance.Name() + "\nFolder: " + m_folder + "\n";
-        break;
-    case NodeKind::Groups:
-    case NodeKind::Group:
-    case NodeKind::Member:
-        for (const LumInstance::LogGroup& group : instance.LogGroups()) {
-            const bool has = std::find(group.members.begin(), group.members.end(), node.key) != group.members.end();
-            if (node.kind == NodeKind::Group && std::to_string(group.number) != node.key)
-                continue;
-            if (node.kind == NodeKind::Member && !has)
-                continue;
-            if (node.kind == NodeKind::Member)
-                text += "Redo log member " + node.key + "\n";
-            text += "Redo log group " + std::to_string(group.number) + "\nSize: " +
-                    (group.sizeKb ? std::to_string(group.sizeKb) + "K" : std::string("existing files reused")) +
-                    "\nMembers:\n";
-            for (const std::string& member : group.members)
-                text += "  " + member + "\n";
-            text += "\n";
-        }
-        break;
-    case NodeKind::Tablespaces:
-        text = std::to_string(m_tablespaces.size()) + " tablespaces\n";
-        break;
-    case NodeKind::Tablespace:
-    case NodeKind::Datafile:
+    const auto tablespaceRows = [this](const Node& node) {
+        std::vector<std::vector<std::string>> rows;
         for (const LumInstance::Tablespace& tablespace : m_tablespaces) {
             const auto& files = tablespace.datafiles;
             if (node.kind == NodeKind::Tablespace ? tablespace.name != node.key
                                                   : std::find(files.begin(), files.end(), node.key) == files.end())
                 continue;
-            if (node.kind == NodeKind::Datafile)
-                text += "Datafile " + node.key + "\n";
-            const std::string state = DescribeTablespaceState(tablespace);
-            text +=
-                "Tablespace " + tablespace.name + "\nStatus: " + (state.empty() ? "online" : state) + "\nDatafiles:\n";
-            for (const std::string& file : files)
-                text += "  " + file + "\n";
-            break;
+            for (const std::string& file : files) {
+                if (node.kind == NodeKind::Datafile && file != node.key)
+                    continue;
+                rows.push_back(
+                    {file, ReadableSize(DatafileKb(m_folder, file)), tablespace.name, TablespaceState(tablespace)});
+            }
         }
+        return rows;
+    };
+    if (nodes.size() > 1) {
+        std::vector<std::vector<std::string>> rows;
+        for (const Node& node : nodes) {
+            static const char* const kinds[] = {"instance", "folder",     "redo log group", "redo log member",
+                                                "folder",   "tablespace", "datafile"};
+            rows.push_back({node.key, kinds[static_cast<int>(node.kind)]});
+        }
+        ShowList({std::to_string(nodes.size()) + " objects selected", "Kind"}, rows);
+        return;
+    }
+    const Node& node = nodes.front();
+    switch (node.kind) {
+    case NodeKind::Instance:
+        ShowList({"Instance", "State", "Folder"},
+                 {{instance.Name(), InstanceState(instance.CurrentState()), m_folder}});
+        break;
+    case NodeKind::Groups: {
+        std::vector<std::vector<std::string>> rows;
+        for (const LumInstance::LogGroup& group : instance.LogGroups())
+            rows.push_back({std::to_string(group.number),
+                            group.sizeKb ? ReadableSize(group.sizeKb) : std::string("existing files reused"),
+                            std::to_string(group.members.size())});
+        ShowList({"Redo log group", "Size", "Members"}, rows);
         break;
     }
-    m_details->ChangeValue(ToWx(CString(text)));
+    case NodeKind::Group:
+    case NodeKind::Member: {
+        std::vector<std::vector<std::string>> rows;
+        for (const LumInstance::LogGroup& group : instance.LogGroups()) {
+            const bool has = std::find(group.members.begin(), group.members.end(), node.key) != group.members.end();
+            if (node.kind == NodeKind::Group ? std::to_string(group.number) != node.key : !has)
+                continue;
+            for (const std::string& member : group.members)
+                rows.push_back({member, std::to_string(group.number),
+                                group.sizeKb ? ReadableSize(group.sizeKb) : std::string("existing file reused")});
+        }
+        ShowList({"Redo log member", "Group", "Size"}, rows);
+        break;
+    }
+    case NodeKind::Tablespaces: {
+        std::vector<std::vector<std::string>> rows;
+        for (const LumInstance::Tablespace& tablespace : m_tablespaces)
+            rows.push_back({tablespace.name, TablespaceState(tablespace), std::to_string(tablespace.datafiles.size())});
+        ShowList({"Tablespace", "State", "Datafiles"}, rows);
+        break;
+    }
+    case NodeKind::Tablespace:
+    case NodeKind::Datafile:
+        ShowList({"Datafile", "Size", "Tablespace", "State"}, tablespaceRows(node));
+        break;
+    }
 }
 
 void NavigatorFrame::UpdateJournal()

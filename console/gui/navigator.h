@@ -23,6 +23,7 @@ class LogViewer;
 class SorvTablespace;
 class wxFileHistory;
 class wxListBox;
+class wxListCtrl;
 class wxMenu;
 class wxTextCtrl;
 
@@ -98,7 +99,11 @@ public:
     bool Select(NodeKind kind, const std::string& key, bool add = false);
     wxTreeCtrl* Tree() const { return m_tree; }
     wxListBox* Journal() const { return m_journal; }
-    wxTextCtrl* Details() const { return m_details; }
+    wxListCtrl* Details() const { return m_details; }
+    // The details list as text: its heading, then a line a row, cells split by " | ".
+    std::string DetailsText() const;
+    // A size as a person reads it: 10M, not 10240K.
+    static std::string ReadableSize(long long kb);
     CoMazSes* Session() const { return m_session.get(); }
     const std::string& InstanceFolder() const { return m_folder; }
 
@@ -118,6 +123,7 @@ private:
     const Node* NodeOf(const wxTreeItemId& item) const;
     wxTreeItemId Find(NodeKind kind, const std::string& key);
     void ShowDetails();
+    void ShowList(const std::vector<std::string>& columns, const std::vector<std::vector<std::string>>& rows);
     void UpdateJournal();
     void UpdateCommands();
     // The selected tablespaces when End backup applies to all of them, else none.
@@ -146,7 +152,7 @@ private:
     std::string m_folder;
     std::vector<LumInstance::Tablespace> m_tablespaces; // as last read, for lazy filling
     wxTreeCtrl* m_tree = nullptr;
-    wxTextCtrl* m_details = nullptr;
+    wxListCtrl* m_details = nullptr;
     wxListBox* m_journal = nullptr;
     std::unique_ptr<wxFileHistory> m_recent;
     size_t m_journalShown = 0;
