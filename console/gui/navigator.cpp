@@ -602,8 +602,14 @@ void NavigatorFrame::ShowList(const std::vector<std::string>& columns,
         for (size_t c = 1; c < rows[r].size() && c < columns.size(); ++c)
             m_details->SetItem(row, static_cast<int>(c), ToWx(CString(rows[r][c])));
     }
-    for (size_t c = 0; c < columns.size(); ++c)
-        m_details->SetColumnWidth(static_cast<int>(c), rows.empty() ? wxLIST_AUTOSIZE_USEHEADER : wxLIST_AUTOSIZE);
+    // Each column as wide as the wider of its heading and its cells.
+    for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+        m_details->SetColumnWidth(c, wxLIST_AUTOSIZE_USEHEADER);
+        const int heading = m_details->GetColumnWidth(c);
+        m_details->SetColumnWidth(c, wxLIST_AUTOSIZE);
+        if (m_details->GetColumnWidth(c) < heading)
+            m_details->SetColumnWidth(c, heading);
+    }
     m_details->Thaw();
 }
 
