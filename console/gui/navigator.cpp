@@ -83,6 +83,12 @@ WxDesktop::PageHook StartIn(WxDesktop& desktop, unsigned dialogId, int field)
     };
 }
 
+// The tree's pictures, at the places PictureOf gives.
+std::vector<const char*> TreePictures()
+{
+    return {wxART_HARDDISK, wxART_FOLDER, wxART_LIST_VIEW, wxART_NORMAL_FILE, wxART_REPORT_VIEW, wxART_WARNING};
+}
+
 } // namespace
 
 class NavigatorFrame::NodeData : public wxTreeItemData {
@@ -106,10 +112,8 @@ NavigatorFrame::NavigatorFrame(WxDesktop& desktop)
     m_tree = new wxTreeCtrl(top, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                             wxTR_DEFAULT_STYLE | wxTR_MULTIPLE | wxTR_HAS_BUTTONS);
     m_details = new wxListCtrl(top, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
-    // A picture for each kind of node, in the order of NodeKind.
     auto* pictures = new wxImageList(16, 16);
-    for (const char* art : {wxART_HARDDISK, wxART_FOLDER, wxART_LIST_VIEW, wxART_NORMAL_FILE, wxART_FOLDER,
-                            wxART_REPORT_VIEW, wxART_NORMAL_FILE, wxART_WARNING})
+    for (const char* art : TreePictures())
         pictures->Add(wxArtProvider::GetBitmap(art, wxART_OTHER, wxSize(16, 16)));
     m_tree->AssignImageList(pictures);
     top->SplitVertically(m_tree, m_details, 340);
@@ -439,9 +443,47 @@ void NavigatorFrame::Reload()
 
 namespace {
 
-// The pictures of the tree, as the constructor adds them.
-int PictureOf(NavigatorFrame::NodeKind kind) { return static_cast<int>(kind); }
-const int kPictureNotOnline = 7;
+// The picture of a kind of node: its place in TreePictures().
+int PictureOf(NavigatorFrame::NodeKind kind)
+{
+    switch (kind) {
+    case NodeKind::Instance:
+        return 0;
+    case NodeKind::Groups:
+    case NodeKind::Tablespaces:
+        return 1;
+    case NodeKind::Group:
+        return 2;
+    case NodeKind::Member:
+    case NodeKind::Datafile:
+        return 3;
+    case NodeKind::Tablespace:
+        return 4;
+    }
+    return -1;
+}
+const int kPictureNotOnline = 5;
+
+// What a kind of node is, in the details of a selection of several.
+const char* KindName(NavigatorFrame::NodeKind kind)
+{
+    switch (kind) {
+    case NodeKind::Instance:
+        return "instance";
+    case NodeKind::Groups:
+    case NodeKind::Tablespaces:
+        return "folder";
+    case NodeKind::Group:
+        return "redo log group";
+    case NodeKind::Member:
+        return "redo log member";
+    case NodeKind::Tablespace:
+        return "tablespace";
+    case NodeKind::Datafile:
+        return "datafile";
+    }
+    return "";
+}
 
 std::string InstanceState(const LumInstance::State& state)
 {
@@ -658,9 +700,7 @@ void NavigatorFrame::ShowDetails()
     if (nodes.size() > 1) {
         std::vector<std::vector<std::string>> rows;
         for (const Node& node : nodes) {
-            static const char* const kinds[] = {"instance", "folder",     "redo log group", "redo log member",
-                                                "folder",   "tablespace", "datafile"};
-            rows.push_back({node.key, kinds[static_cast<int>(node.kind)]});
+            rows.push_back({node.key, KindName(node.kind)});
         }
         ShowList({std::to_string(nodes.size()) + " objects selected", "Kind"}, rows);
         return;
