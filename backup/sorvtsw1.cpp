@@ -8,7 +8,7 @@
 using namespace sorvtsw;
 
 SorvTablespaceWizPage1::SorvTablespaceWizPage1(SorvTablespace* const tablespace)
-    : KelPropertyPage(12555), m_tablespace(tablespace)
+    : KelPropertyPage(sorvtsw::kPageMode), m_tablespace(tablespace)
 {
     RequireControls({{kDatabaseDown, ControlKind::Radio},
                      {kDatabaseUp, ControlKind::Radio},

@@ -14,7 +14,7 @@ static const char THIS_FILE[] = "sorvtsw2";
 using namespace sorvtsw;
 
 SorvTablespaceWizPage2::SorvTablespaceWizPage2(SorvTablespace* const tablespace)
-    : KelPropertyPage(12556), m_tablespace(tablespace)
+    : KelPropertyPage(sorvtsw::kPageTablespaces), m_tablespace(tablespace)
 {
     RequireControls({{kAvailable, ControlKind::ListBox},
                      {kAdd, ControlKind::PushButton},

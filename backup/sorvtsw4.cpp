@@ -18,7 +18,7 @@ struct SorvTablespaceWizPage4::Choice {
 };
 
 SorvTablespaceWizPage4::SorvTablespaceWizPage4(SorvTablespace* const tablespace)
-    : KelPropertyPage(12557), m_tablespace(tablespace)
+    : KelPropertyPage(sorvtsw::kPageDestination), m_tablespace(tablespace)
 {
     RequireControls({{kTape, ControlKind::Radio},
                      {kDirectory, ControlKind::Radio},

@@ -29,7 +29,7 @@ CString ScriptFolder() { return TovUtility::GetZunderHome() + "/sysman/scripts";
 } // namespace
 
 SorvTablespaceWizPage5::SorvTablespaceWizPage5(SorvTablespace* const tablespace)
-    : KelPropertyPage(12558), m_tablespace(tablespace), m_browsed(0)
+    : KelPropertyPage(sorvtsw::kPageScript), m_tablespace(tablespace), m_browsed(0)
 {
     RequireControls({{kScriptFile, ControlKind::Edit}, {kBrowse, ControlKind::PushButton}});
 }

@@ -32,6 +32,14 @@ enum : int {
     kBrowse = 12527,
 };
 
+// The dialogs (templates) of the four pages.
+enum : unsigned {
+    kPageMode = 12555,
+    kPageTablespaces = 12556,
+    kPageDestination = 12557,
+    kPageScript = 12558,
+};
+
 // The pictures of the four pages.
 enum : unsigned {
     kPicturePage1 = 12548,

@@ -8,6 +8,7 @@
 #include "module/sorvsession.h"
 #include "redolog/sorvquote.h"
 #include "redolog/sorvrgge.h"
+#include "redolog/sorvrsend.h"
 #include "toolkit/desktop.h"
 #include "tov/tovutility.h"
 
@@ -267,44 +268,14 @@ KelResult SorvRedoLogGroup::Commit()
     KelResult result = ValidateForCommit();
     if (!result.Succeeded())
         return result;
-    try {
-        // The parameters the preview was built from are the ones sent.
-        SorvSessionOf(*this).DoVoidSQLAction(IsCreating() ? "AddRedoLogGroup" : "AddRedoLogMember", &m_params, nullptr);
-    } catch (COleDispatchException& e) {
-        SORV_CHECK_CAUGHT(e, COleDispatchException);
-        result.SetFailure(e.m_strDescription, KelResult::kelCauseCommit, 0);
+    // The parameters the preview was built from are the ones sent.
+    result = SorvSendRedoLogStatement(*this, IsCreating() ? "AddRedoLogGroup" : "AddRedoLogMember", &m_params,
+                                      KelResult::kelCauseCommit);
+    if (result.Failed())
         return result;
-    } catch (CException& e) {
-        SORV_CHECK_CAUGHT(e, CException);
-        result.SetFailure("Unknown exception type caught.\n", KelResult::kelCauseGeneral, 0);
-        return result;
-    }
     SaveOriginalMembers();
     RefreshModified();
     return KelSessObject::Commit();
 }
 
-KelResult SorvRedoLogGroup::Drop()
-{
-    KelResult result = KelResult::SUCCESS();
-    DruString question;
-    question.LoadMessage(1000, "QRB", 0);
-    DruString text;
-    text.Format(question, GetName());
-    const int answer = DruMsgDlg(text, MB_YESNO | MB_ICONQUESTION).DoModal();
-
-    SorvWaitCursor wait(*this);
-    if (answer == IDYES) {
-        try {
-            LumParamSet in;
-            in.AddItem(GetName());
-            SorvSessionOf(*this).DoVoidSQLAction("DropRedoLogGroup", &in, nullptr);
-        } catch (COleDispatchException& e) {
-            SORV_CHECK_CAUGHT(e, COleDispatchException);
-            result.SetFailure(e.m_strDescription, KelResult::kelCauseStatement, 0);
-        }
-    } else {
-        result.SetFailure(DruString(), KelResult::kelCauseNotConfirmed, 0);
-    }
-    return result;
-}
+KelResult SorvRedoLogGroup::Drop() { return SorvDropRedoLogObject(*this, 1000, "DropRedoLogGroup"); }

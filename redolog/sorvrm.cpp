@@ -7,6 +7,7 @@
 #include "module/sorvsession.h"
 #include "redolog/sorvquote.h"
 #include "redolog/sorvrmge.h"
+#include "redolog/sorvrsend.h"
 #include "toolkit/desktop.h"
 #include "tov/tovutility.h"
 
@@ -186,45 +187,14 @@ KelResult SorvRedoLogMember::Commit()
     KelResult result = ValidateForCommit();
     if (!result.Succeeded())
         return result;
-    try {
-        // The parameters the preview was built from are the ones sent.
-        SorvSessionOf(*this).DoVoidSQLAction(IsCreating() ? "AddRedoLogMember" : "RenameRedoLogMember", &m_params,
-                                             nullptr);
-    } catch (COleDispatchException& e) {
-        SORV_CHECK_CAUGHT(e, COleDispatchException);
-        result.SetFailure(e.m_strDescription, KelResult::kelCauseCommit, 0);
+    // The parameters the preview was built from are the ones sent.
+    result = SorvSendRedoLogStatement(*this, IsCreating() ? "AddRedoLogMember" : "RenameRedoLogMember", &m_params,
+                                      KelResult::kelCauseCommit);
+    if (result.Failed())
         return result;
-    } catch (CException& e) {
-        SORV_CHECK_CAUGHT(e, CException);
-        result.SetFailure("Unknown exception type caught.\n", KelResult::kelCauseGeneral, 0);
-        return result;
-    }
     SaveName();
     RefreshModified();
     return KelSessObject::Commit();
 }
 
-KelResult SorvRedoLogMember::Drop()
-{
-    KelResult result = KelResult::SUCCESS();
-    DruString question;
-    question.LoadMessage(2000, "QRB", 0);
-    DruString text;
-    text.Format(question, GetName());
-    const int answer = DruMsgDlg(text, MB_YESNO | MB_ICONQUESTION).DoModal();
-
-    SorvWaitCursor wait(*this);
-    if (answer != IDYES) {
-        result.SetFailure(DruString(), KelResult::kelCauseNotConfirmed, 0);
-        return result;
-    }
-    try {
-        LumParamSet in;
-        in.AddItem(GetName());
-        SorvSessionOf(*this).DoVoidSQLAction("DropRedoLogMember", &in, nullptr);
-    } catch (COleDispatchException& e) {
-        SORV_CHECK_CAUGHT(e, COleDispatchException);
-        result.SetFailure(e.m_strDescription, KelResult::kelCauseStatement, 0);
-    }
-    return result;
-}
+KelResult SorvRedoLogMember::Drop() { return SorvDropRedoLogObject(*this, 2000, "DropRedoLogMember"); }

@@ -7,34 +7,26 @@
 #include "module/sorvrefusal.h"
 #include "module/sorvsession.h"
 #include "redolog/sorvrm.h"
+#include "redolog/sorvrmids.h"
 #include "toolkit/controls.h"
 #include "tov/tovutility.h"
 
 static const char THIS_FILE[] = "sorvrmge";
 
-namespace {
-enum : int {
-    IDC_REUSE = 12529,
-    IDC_NO_REUSE = 12530,
-    IDC_GROUPS = 12538,
-    IDC_MEMBER_NAME = 12539,
-};
-} // namespace
-
 BEGIN_MESSAGE_MAP(SorvRedoLogMemberGeneralPage, KelPropertyPage)
-ON_BN_CLICKED(IDC_REUSE, OnReuseChosen)
-ON_BN_CLICKED(IDC_NO_REUSE, OnNoReuseChosen)
-ON_EN_CHANGE(IDC_MEMBER_NAME, OnChangeName)
-ON_CBN_SELCHANGE(IDC_GROUPS, OnSelectGroup)
+ON_BN_CLICKED(sorvrm::kReuse, OnReuseChosen)
+ON_BN_CLICKED(sorvrm::kNoReuse, OnNoReuseChosen)
+ON_EN_CHANGE(sorvrm::kName, OnChangeName)
+ON_CBN_SELCHANGE(sorvrm::kGroups, OnSelectGroup)
 END_MESSAGE_MAP()
 
 SorvRedoLogMemberGeneralPage::SorvRedoLogMemberGeneralPage(SorvRedoLogMember* const member)
-    : KelPropertyPage(12554), m_member(member)
+    : KelPropertyPage(sorvrm::kPage), m_member(member)
 {
-    RequireControls({{IDC_REUSE, ControlKind::Radio},
-                     {IDC_NO_REUSE, ControlKind::Radio},
-                     {IDC_GROUPS, ControlKind::ComboBox},
-                     {IDC_MEMBER_NAME, ControlKind::Edit}});
+    RequireControls({{sorvrm::kReuse, ControlKind::Radio},
+                     {sorvrm::kNoReuse, ControlKind::Radio},
+                     {sorvrm::kGroups, ControlKind::ComboBox},
+                     {sorvrm::kName, ControlKind::Edit}});
 }
 
 SorvRedoLogMemberGeneralPage::~SorvRedoLogMemberGeneralPage() = default;
@@ -49,7 +41,7 @@ void SorvRedoLogMemberGeneralPage::SetObject(KelObject* const object)
 
 int SorvRedoLogMemberGeneralPage::FillGroupList()
 {
-    CComboBox* groups = GetDlgItemAs<CComboBox>(IDC_GROUPS);
+    CComboBox* groups = GetDlgItemAs<CComboBox>(sorvrm::kGroups);
     try {
         groups->ResetContent();
         const auto rows = SorvQuery(*m_member, "NavRedoGroups", nullptr);
@@ -66,7 +58,7 @@ int SorvRedoLogMemberGeneralPage::FillGroupList()
 
 int SorvRedoLogMemberGeneralPage::InitializeDialog()
 {
-    CComboBox* groups = GetDlgItemAs<CComboBox>(IDC_GROUPS);
+    CComboBox* groups = GetDlgItemAs<CComboBox>(sorvrm::kGroups);
     if (m_member->IsCreating()) {
         if (!FillGroupList())
             return 0;
@@ -76,18 +68,18 @@ int SorvRedoLogMemberGeneralPage::InitializeDialog()
             groups->GetLBText(0, first);
             m_member->SetGroup(static_cast<unsigned>(TovUtility::TStrToInt(first)));
         }
-        CheckDlgButton(IDC_REUSE, static_cast<UINT>(m_member->GetReuse()));
-        CheckDlgButton(IDC_NO_REUSE, m_member->GetReuse() == 0 ? 1 : 0);
+        CheckDlgButton(sorvrm::kReuse, static_cast<UINT>(m_member->GetReuse()));
+        CheckDlgButton(sorvrm::kNoReuse, m_member->GetReuse() == 0 ? 1 : 0);
     } else {
         // Setting the name raises its change notification, which hands it back unchanged.
-        SetDlgItemText(IDC_MEMBER_NAME, m_member->GetName());
+        SetDlgItemText(sorvrm::kName, m_member->GetName());
         groups->ResetContent();
         DruString group;
         group.Format("%d", static_cast<int>(m_member->GetGroup()));
         groups->AddString(group);
         groups->EnableWindow(FALSE);
-        GetDlgItem(IDC_REUSE)->ShowWindow(SW_HIDE);
-        GetDlgItem(IDC_NO_REUSE)->ShowWindow(SW_HIDE);
+        GetDlgItem(sorvrm::kReuse)->ShowWindow(SW_HIDE);
+        GetDlgItem(sorvrm::kNoReuse)->ShowWindow(SW_HIDE);
     }
     // The groups are listed in ascending order from 1, so group k stands at k - 1.
     const long long position = m_member->GetLogGroupSelected() ? static_cast<long long>(m_member->GetGroup()) - 1 : 0;
@@ -103,13 +95,13 @@ void SorvRedoLogMemberGeneralPage::OnChangeName()
 {
     // Read into a string the page keeps, of the object's string type: a
     // long file name is then neither allocated nor copied again per keystroke.
-    GetDlgItemText(IDC_MEMBER_NAME, m_typedName);
+    GetDlgItemText(sorvrm::kName, m_typedName);
     SorvShowRefusal(m_member->SetName(m_typedName));
 }
 
 void SorvRedoLogMemberGeneralPage::OnSelectGroup()
 {
-    CComboBox* groups = GetDlgItemAs<CComboBox>(IDC_GROUPS);
+    CComboBox* groups = GetDlgItemAs<CComboBox>(sorvrm::kGroups);
     CString text;
     groups->GetLBText(groups->GetCurSel(), text);
     m_member->SetGroup(static_cast<unsigned>(TovUtility::TStrToInt(text)));

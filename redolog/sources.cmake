@@ -5,4 +5,5 @@ target_sources(sorv PRIVATE
   ${CMAKE_SOURCE_DIR}/redolog/sorvrgge.cpp
   ${CMAKE_SOURCE_DIR}/redolog/sorvrm.cpp
   ${CMAKE_SOURCE_DIR}/redolog/sorvrmge.cpp
+  ${CMAKE_SOURCE_DIR}/redolog/sorvrsend.cpp
 )

@@ -135,12 +135,17 @@ std::string RunLabel(const RunEntry& entry)
 
 void NavigatorFrame::FillJobs(const wxTreeItemId& root)
 {
-    if (!m_tree->GetImageList()) {
+    // The status icons follow the tree's own pictures in its one image list.
+    if (m_jobsIconBase < 0) {
         const wxSize size(16, 16);
-        auto* icons = new wxImageList(size.x, size.y, true, kIconCount);
+        wxImageList* icons = m_tree->GetImageList();
+        if (!icons) {
+            icons = new wxImageList(size.x, size.y, true, kIconCount);
+            m_tree->AssignImageList(icons);
+        }
+        m_jobsIconBase = icons->GetImageCount();
         for (const char* art : {wxART_TICK_MARK, wxART_ERROR, wxART_WARNING, wxART_EXECUTABLE_FILE, wxART_UNDO})
             icons->Add(wxArtProvider::GetBitmap(art, wxART_OTHER, size));
-        m_tree->AssignImageList(icons);
     }
     auto records = std::make_unique<JobsRecords>();
     try {
@@ -189,7 +194,8 @@ void NavigatorFrame::FillJobs(const wxTreeItemId& root)
                    {NodeKind::Schedule, held.schedule.name});
     const wxTreeItemId runs = AppendNode(jobs, "Runs", {NodeKind::Runs, ""});
     for (const RunEntry& entry : m_jobs->runs)
-        AppendNode(runs, RunLabel(entry), {NodeKind::Run, std::to_string(entry.record.id)}, IconOf(entry));
+        AppendNode(runs, RunLabel(entry), {NodeKind::Run, std::to_string(entry.record.id)},
+                   m_jobsIconBase + IconOf(entry));
 }
 
 std::string NavigatorFrame::JobsDetails(const Node& node) const
@@ -282,8 +288,6 @@ bool NavigatorFrame::JobsMenu(const std::vector<Node>& nodes)
     return true;
 }
 
-void NavigatorFrame::AddScheduleEntry(wxMenu& menu) { menu.Append(kScheduleScript, "&Schedule backup script..."); }
-
 void NavigatorFrame::ScheduleBackupScript()
 {
     // schedule add reads the instance itself: the navigator's session lets go of it meanwhile.
@@ -304,8 +308,6 @@ void NavigatorFrame::ScheduleBackupScript()
 
 void NavigatorFrame::BindJobs()
 {
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { RunCommand([this] { ScheduleBackupScript(); }); }, kScheduleScript);
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { RunCommand([this] { ShowRunLog(); }); }, kShowLog);
     Bind(

@@ -6,7 +6,9 @@
 #include <wx/config.h>
 #include <wx/dirdlg.h>
 #include <wx/filehistory.h>
+#include <wx/imaglist.h>
 #include <wx/listbox.h>
+#include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 // The generic box after the native one it derives from.
@@ -14,6 +16,8 @@
 #include <wx/sizer.h>
 #include <wx/splitter.h>
 #include <wx/stattext.h>
+
+#include <sstream>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
@@ -26,7 +30,9 @@
 #include "jobs/end_backup.h"
 #include "kel/kelpropertysheet.h"
 #include "redolog/sorvrg.h"
+#include "redolog/sorvrgids.h"
 #include "redolog/sorvrm.h"
+#include "redolog/sorvrmids.h"
 #include "toolkit/controls.h"
 #include "toolkit/exceptions.h"
 #include "toolkit/failure_text.h"
@@ -49,16 +55,6 @@ enum : int {
     kRunScript,
     kEndBackup,
     kRestore,
-};
-
-// The redo log pages and the fields the keyboard starts in.
-enum : int {
-    kGroupPage = 12553,
-    kGroupNumber = 12528,
-    kMemberFileOfGroup = 12533,
-    kAddMemberToGroup = 12534,
-    kMemberPage = 12554,
-    kMemberFile = 12539,
 };
 
 // A command's hook on the pages its sheet shows, for as long as it runs.
@@ -90,6 +86,12 @@ WxDesktop::PageHook StartIn(WxDesktop& desktop, unsigned dialogId, int field)
     };
 }
 
+// The tree's pictures, at the places PictureOf gives.
+std::vector<const char*> TreePictures()
+{
+    return {wxART_HARDDISK, wxART_FOLDER, wxART_LIST_VIEW, wxART_NORMAL_FILE, wxART_REPORT_VIEW, wxART_WARNING};
+}
+
 } // namespace
 
 class NavigatorFrame::NodeData : public wxTreeItemData {
@@ -107,12 +109,16 @@ NavigatorFrame::NavigatorFrame(WxDesktop& desktop)
 {
     m_desktop.SetOwner(this);
     // Enter in the group page's file name adds the file, as its Add button does.
-    m_desktop.PressOnEnter(kGroupPage, kMemberFileOfGroup, kAddMemberToGroup);
+    m_desktop.PressOnEnter(sorvrg::kPage, sorvrg::kMemberFile, sorvrg::kAdd);
     auto* split = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE);
     auto* top = new wxSplitterWindow(split, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE);
     m_tree = new wxTreeCtrl(top, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                             wxTR_DEFAULT_STYLE | wxTR_MULTIPLE | wxTR_HAS_BUTTONS);
-    m_details = new wxTextCtrl(top, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE | wxTE_READONLY);
+    m_details = new wxListCtrl(top, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+    auto* pictures = new wxImageList(16, 16);
+    for (const char* art : TreePictures())
+        pictures->Add(wxArtProvider::GetBitmap(art, wxART_OTHER, wxSize(16, 16)));
+    m_tree->AssignImageList(pictures);
     top->SplitVertically(m_tree, m_details, 340);
     top->SetMinimumPaneSize(120);
     auto* journalPane = new wxPanel(split);
@@ -129,6 +135,8 @@ NavigatorFrame::NavigatorFrame(WxDesktop& desktop)
     CreateStatusBar();
     BuildMenus();
     BuildToolBar();
+    // Without an instance only the window's own commands apply.
+    UpdateCommands();
 
     m_tree->Bind(wxEVT_TREE_ITEM_EXPANDING, [this](wxTreeEvent& event) {
         const Node* node = NodeOf(event.GetItem());
@@ -160,61 +168,13 @@ NavigatorFrame::NavigatorFrame(WxDesktop& desktop)
         }
         if (JobsMenu(Selection()))
             return;
-        wxMenu menu;
-        menu.Append(kProperties, "&Properties");
-        menu.AppendSeparator();
-        menu.Append(kNewGroup, "&New group...");
-        menu.Append(kAddMember, "Add &member...");
-        menu.Append(kRename, "Re&name...");
-        menu.Append(kDrop, "&Drop...");
-        menu.AppendSeparator();
-        menu.Append(kBackUp, "&Back up tablespaces...");
-        menu.Append(kRunScript, "R&un backup script...");
-        AddScheduleEntry(menu);
-        menu.Append(kEndBackup, "&End backup");
-        menu.Append(kRestore, "Res&tore from backup...");
-        menu.AppendSeparator();
-        menu.Append(kRefresh, "&Refresh");
-        const std::vector<Node> nodes = Selection();
-        const bool one = nodes.size() == 1;
-        const NodeKind kind = one ? nodes.front().kind : NodeKind::Instance;
-        menu.Enable(kProperties, one && (kind == NodeKind::Group || kind == NodeKind::Member));
-        menu.Enable(kAddMember, one && (kind == NodeKind::Group || kind == NodeKind::Member));
-        menu.Enable(kRename, one && kind == NodeKind::Member);
-        menu.Enable(kDrop, one && (kind == NodeKind::Group || kind == NodeKind::Member));
-        menu.Enable(kBackUp, m_session != nullptr);
-        menu.Enable(kRunScript, m_session != nullptr);
-        menu.Enable(kEndBackup, !TablespacesToEndBackup().empty());
-        menu.Enable(kRestore, m_session && TablespacesToRestore(nodes));
-        PopupMenu(&menu);
+        PopupMenu(ContextMenu().get());
     });
 
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { Properties(); }, kProperties);
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { NewGroup(); }, kNewGroup);
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { AddMember(); }, kAddMember);
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { Rename(); }, kRename);
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { Drop(); }, kDrop);
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { BackUp(); }, kBackUp);
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { Run([this] { RunBackupScript(); }); }, kRunScript);
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { EndBackup(); }, kEndBackup);
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { Run([this] { RestoreFromBackup(); }); }, kRestore);
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { Run([this] { Reload(); }); }, kRefresh);
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { OpenFolderDialog(); }, kOpenFolder);
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { ShowAbout(); }, wxID_ABOUT);
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_EXIT);
+    for (const Command& command : Commands()) {
+        Bind(
+            wxEVT_MENU, [this, &command](wxCommandEvent&) { command.action(*this); }, command.id);
+    }
     BindJobs();
     Bind(
         wxEVT_MENU,
@@ -235,43 +195,129 @@ NavigatorFrame::~NavigatorFrame()
     m_desktop.SetOwner(nullptr);
 }
 
+namespace {
+
+using Node = NavigatorFrame::Node;
+using NodeKind = NavigatorFrame::NodeKind;
+
+bool OneOf(const std::vector<Node>& nodes, std::initializer_list<NodeKind> kinds)
+{
+    return nodes.size() == 1 && std::find(kinds.begin(), kinds.end(), nodes.front().kind) != kinds.end();
+}
+
+wxString MenuText(const NavigatorFrame::Command& command)
+{
+    return wxString::FromUTF8(command.label) + (*command.key ? "\t" + wxString::FromUTF8(command.key) : wxString());
+}
+
+// Appends the rows of one menu in table order, a separator between sections.
+template <class Keep> void AppendRows(wxMenu& menu, Keep&& keep, const std::function<void(int id)>& after = nullptr)
+{
+    int section = -1;
+    for (const NavigatorFrame::Command& command : NavigatorFrame::Commands()) {
+        if (!keep(command))
+            continue;
+        if (section >= 0 && command.section != section)
+            menu.AppendSeparator();
+        section = command.section;
+        menu.Append(command.id, MenuText(command));
+        if (after)
+            after(command.id);
+    }
+}
+
+} // namespace
+
+const std::vector<NavigatorFrame::Command>& NavigatorFrame::Commands()
+{
+    const auto always = [](const NavigatorFrame&, const std::vector<Node>&) { return true; };
+    const auto open = [](const NavigatorFrame& frame, const std::vector<Node>&) { return frame.m_session != nullptr; };
+    const auto redo = [](const NavigatorFrame& frame, const std::vector<Node>& nodes) {
+        return frame.m_session && OneOf(nodes, {NodeKind::Group, NodeKind::Member});
+    };
+    static const std::vector<Command> commands = {
+        {kOpenFolder, "File", "&Open instance folder...", "Ctrl+O", 0, false, "Open", wxART_FOLDER_OPEN,
+         "Open instance folder", always, [](NavigatorFrame& f) { f.OpenFolderDialog(); }},
+        {kProperties, "Object", "&Properties", "Alt+Return", 1, true, "Properties", wxART_REPORT_VIEW,
+         "Properties of the selected object", redo, [](NavigatorFrame& f) { f.Properties(); }},
+        {kNewGroup, "Object", "&New group...", "Ctrl+N", 2, true, "New group", wxART_NEW, "New redo log group", open,
+         [](NavigatorFrame& f) { f.NewGroup(); }},
+        {kAddMember, "Object", "Add &member...", "Ctrl+M", 2, true, "Add member", wxART_PLUS,
+         "Add a member file to the selected group", redo, [](NavigatorFrame& f) { f.AddMember(); }},
+        {kRename, "Object", "Re&name...", "F2", 2, true, nullptr, nullptr, nullptr,
+         [](const NavigatorFrame& frame, const std::vector<Node>& nodes) {
+             return frame.m_session && OneOf(nodes, {NodeKind::Member});
+         },
+         [](NavigatorFrame& f) { f.Rename(); }},
+        {kDrop, "Object", "&Drop...", "Delete", 2, true, "Drop", wxART_DELETE, "Drop the selected object", redo,
+         [](NavigatorFrame& f) { f.Drop(); }},
+        {kBackUp, "Object", "&Back up tablespaces...", "Ctrl+B", 3, true, "Back up", wxART_FILE_SAVE_AS,
+         "Back up tablespaces", open, [](NavigatorFrame& f) { f.BackUp(); }},
+        {kRunScript, "Object", "R&un backup script...", "Ctrl+R", 3, true, "Run script", wxART_EXECUTABLE_FILE,
+         "Run a backup script", open, [](NavigatorFrame& f) { f.Run([&f] { f.RunBackupScript(); }); }},
+        {kJobsScheduleScript, "Object", "&Schedule backup script...", "", 3, true, nullptr, nullptr, nullptr, open,
+         [](NavigatorFrame& f) { f.RunCommand([&f] { f.ScheduleBackupScript(); }); }},
+        {kEndBackup, "Object", "&End backup", "", 3, true, nullptr, nullptr, nullptr,
+         [](const NavigatorFrame& frame, const std::vector<Node>&) { return !frame.TablespacesToEndBackup().empty(); },
+         [](NavigatorFrame& f) { f.EndBackup(); }},
+        {kRestore, "Object", "Res&tore from backup...", "", 3, true, nullptr, nullptr, nullptr,
+         [](const NavigatorFrame& frame, const std::vector<Node>& nodes) {
+             return frame.m_session && TablespacesToRestore(nodes).has_value();
+         },
+         [](NavigatorFrame& f) { f.Run([&f] { f.RestoreFromBackup(); }); }},
+        {kRefresh, "View", "&Refresh", "F5", 4, true, "Refresh", wxART_REDO, "Refresh (F5)", open,
+         [](NavigatorFrame& f) { f.Run([&f] { f.Reload(); }); }},
+        {wxID_EXIT, "File", "&Quit", "Ctrl+Q", 5, false, nullptr, nullptr, nullptr, always,
+         [](NavigatorFrame& f) { f.Close(); }},
+        {wxID_ABOUT, "Help", "&About", "", 6, false, nullptr, nullptr, nullptr, always,
+         [](NavigatorFrame& f) { f.ShowAbout(); }},
+    };
+    return commands;
+}
+
+bool NavigatorFrame::Applies(const Command& command) const { return command.applies(*this, Selection()); }
+
+std::unique_ptr<wxMenu> NavigatorFrame::ContextMenu() const
+{
+    auto menu = std::make_unique<wxMenu>();
+    const std::vector<Node> nodes = Selection();
+    AppendRows(
+        *menu, [](const Command& command) { return command.inContextMenu; },
+        [&](int id) {
+            for (const Command& command : Commands()) {
+                if (command.id == id)
+                    menu->Enable(id, command.applies(*this, nodes));
+            }
+        });
+    return menu;
+}
+
 void NavigatorFrame::BuildMenus()
 {
-    auto* file = new wxMenu;
-    file->Append(kOpenFolder, "&Open instance folder...\tCtrl+O");
-    auto* recent = new wxMenu;
-    file->AppendSubMenu(recent, "&Recent instances");
-    file->AppendSeparator();
-    file->Append(wxID_EXIT, "&Quit\tCtrl+Q");
+    // The menus in the order of the bar; a menu that only rows name comes before Help.
+    std::vector<std::string> names = {"File", "Object", "View"};
+    for (const Command& command : Commands()) {
+        if (std::find(names.begin(), names.end(), command.menu) == names.end() && std::string(command.menu) != "Help")
+            names.push_back(command.menu);
+    }
+    names.push_back("Help");
     m_recent = std::make_unique<wxFileHistory>(9);
-    m_recent->UseMenu(recent);
-    m_recent->Load(*wxConfigBase::Get());
-
-    auto* object = new wxMenu;
-    object->Append(kProperties, "&Properties\tAlt+Return");
-    object->AppendSeparator();
-    object->Append(kNewGroup, "&New group...\tCtrl+N");
-    object->Append(kAddMember, "Add &member...\tCtrl+M");
-    object->Append(kRename, "Re&name...\tF2");
-    object->Append(kDrop, "&Drop...\tDelete");
-    object->AppendSeparator();
-    object->Append(kBackUp, "&Back up tablespaces...\tCtrl+B");
-    object->Append(kRunScript, "R&un backup script...\tCtrl+R");
-    AddScheduleEntry(*object);
-    object->Append(kEndBackup, "&End backup");
-    object->Append(kRestore, "Res&tore from backup...");
-
-    auto* view = new wxMenu;
-    view->Append(kRefresh, "&Refresh\tF5");
-
-    auto* help = new wxMenu;
-    help->Append(wxID_ABOUT, "&About");
-
     auto* bar = new wxMenuBar;
-    bar->Append(file, "&File");
-    bar->Append(object, "&Object");
-    bar->Append(view, "&View");
-    bar->Append(help, "&Help");
+    for (const std::string& name : names) {
+        auto* menu = new wxMenu;
+        AppendRows(
+            *menu, [&](const Command& command) { return command.menu == name; },
+            [&](int id) {
+                // The instances opened last follow the command that opens one.
+                if (id == kOpenFolder) {
+                    auto* recent = new wxMenu;
+                    menu->AppendSubMenu(recent, "&Recent instances");
+                    m_recent->UseMenu(recent);
+                }
+            });
+        bar->Append(menu, ToWx(CString("&" + name)));
+    }
+    m_recent->Load(*wxConfigBase::Get());
     SetMenuBar(bar);
 }
 
@@ -279,23 +325,16 @@ void NavigatorFrame::BuildToolBar()
 {
     wxToolBar* bar = CreateToolBar(wxTB_HORIZONTAL | wxTB_TEXT);
     const wxSize size(24, 24);
-    bar->AddTool(kOpenFolder, "Open", wxArtProvider::GetBitmap(wxART_FOLDER_OPEN, wxART_TOOLBAR, size),
-                 "Open instance folder");
-    bar->AddTool(kRefresh, "Refresh", wxArtProvider::GetBitmap(wxART_REDO, wxART_TOOLBAR, size), "Refresh (F5)");
-    bar->AddSeparator();
-    bar->AddTool(kProperties, "Properties", wxArtProvider::GetBitmap(wxART_REPORT_VIEW, wxART_TOOLBAR, size),
-                 "Properties of the selected object");
-    bar->AddTool(kNewGroup, "New group", wxArtProvider::GetBitmap(wxART_NEW, wxART_TOOLBAR, size),
-                 "New redo log group");
-    bar->AddTool(kAddMember, "Add member", wxArtProvider::GetBitmap(wxART_PLUS, wxART_TOOLBAR, size),
-                 "Add a member file to the selected group");
-    bar->AddTool(kDrop, "Drop", wxArtProvider::GetBitmap(wxART_DELETE, wxART_TOOLBAR, size),
-                 "Drop the selected object");
-    bar->AddSeparator();
-    bar->AddTool(kBackUp, "Back up", wxArtProvider::GetBitmap(wxART_FILE_SAVE_AS, wxART_TOOLBAR, size),
-                 "Back up tablespaces");
-    bar->AddTool(kRunScript, "Run script", wxArtProvider::GetBitmap(wxART_EXECUTABLE_FILE, wxART_TOOLBAR, size),
-                 "Run a backup script");
+    int section = -1;
+    for (const Command& command : Commands()) {
+        if (!command.tool)
+            continue;
+        if (section >= 0 && command.section != section)
+            bar->AddSeparator();
+        section = command.section;
+        bar->AddTool(command.id, wxString::FromUTF8(command.tool),
+                     wxArtProvider::GetBitmap(command.art, wxART_TOOLBAR, size), wxString::FromUTF8(command.tip));
+    }
     bar->Realize();
 }
 
@@ -412,28 +451,135 @@ void NavigatorFrame::Reload()
     UpdateJournal();
 }
 
+namespace {
+
+// The picture of a kind of node: its place in TreePictures().
+int PictureOf(NavigatorFrame::NodeKind kind)
+{
+    switch (kind) {
+    case NodeKind::Instance:
+        return 0;
+    case NodeKind::Groups:
+    case NodeKind::Tablespaces:
+        return 1;
+    case NodeKind::Group:
+        return 2;
+    case NodeKind::Member:
+    case NodeKind::Datafile:
+        return 3;
+    case NodeKind::Tablespace:
+        return 4;
+    case NodeKind::Jobs:
+    case NodeKind::Schedules:
+    case NodeKind::Runs:
+        return 1;
+    case NodeKind::Schedule:
+    case NodeKind::Run:
+        break; // the Jobs folder gives each its status
+    }
+    return -1;
+}
+const int kPictureNotOnline = 5;
+
+// What a kind of node is, in the details of a selection of several.
+const char* KindName(NavigatorFrame::NodeKind kind)
+{
+    switch (kind) {
+    case NodeKind::Instance:
+        return "instance";
+    case NodeKind::Groups:
+    case NodeKind::Tablespaces:
+        return "folder";
+    case NodeKind::Group:
+        return "redo log group";
+    case NodeKind::Member:
+        return "redo log member";
+    case NodeKind::Tablespace:
+        return "tablespace";
+    case NodeKind::Datafile:
+        return "datafile";
+    case NodeKind::Jobs:
+    case NodeKind::Schedules:
+    case NodeKind::Runs:
+        return "folder";
+    case NodeKind::Schedule:
+        return "schedule";
+    case NodeKind::Run:
+        return "run";
+    }
+    return "";
+}
+
+std::string InstanceState(const LumInstance::State& state)
+{
+    if (state.open)
+        return "OPEN";
+    return state.process ? "CLOSED by backup run " + std::to_string(state.process) : std::string("CLOSED");
+}
+
+// ONLINE, or the state with who set it.
+std::string TablespaceState(const LumInstance::Tablespace& tablespace)
+{
+    const std::string state = DescribeTablespaceState(tablespace);
+    return state.empty() ? "online" : state;
+}
+
+// A datafile's size on disk in K, or -1 when the file is not there.
+long long DatafileKb(const std::string& folder, const std::string& path)
+{
+    std::filesystem::path file(path);
+    if (file.is_relative())
+        file = std::filesystem::path(folder) / file;
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(file, error);
+    return error ? -1 : static_cast<long long>((bytes + 1023) / 1024);
+}
+
+} // namespace
+
+std::string NavigatorFrame::ReadableSize(long long kb)
+{
+    if (kb < 0)
+        return "missing";
+    for (const auto& [unit, factor] : {std::pair{"G", 1024LL * 1024}, {"M", 1024LL}}) {
+        if (kb >= factor && kb % factor == 0)
+            return std::to_string(kb / factor) + unit;
+        // Large sizes a tenth at a time: 1.5M, not 1536K.
+        if (kb >= factor && (kb * 10) % factor == 0)
+            return std::to_string(kb / factor) + "." + std::to_string(kb * 10 / factor % 10) + unit;
+    }
+    return std::to_string(kb) + "K";
+}
+
 void NavigatorFrame::Fill()
 {
     LumInstance& instance = m_session->Instance();
     m_tree->DeleteAllItems();
+    const LumInstance::State state = instance.CurrentState();
     const wxTreeItemId root =
-        m_tree->AddRoot(ToWx(CString(instance.Name())), -1, -1, new NodeData({NodeKind::Instance, ""}));
-    const wxTreeItemId groups =
-        m_tree->AppendItem(root, "Redo log groups", -1, -1, new NodeData({NodeKind::Groups, ""}));
+        m_tree->AddRoot(ToWx(CString(instance.Name() + "  (" + InstanceState(state) + ")")),
+                        PictureOf(NodeKind::Instance), -1, new NodeData({NodeKind::Instance, ""}));
+    m_tablespaces.clear();
+    // A closed instance answers nothing but its state.
+    if (!state.open)
+        return;
+    const wxTreeItemId groups = m_tree->AppendItem(root, "Redo log groups", PictureOf(NodeKind::Groups), -1,
+                                                   new NodeData({NodeKind::Groups, ""}));
     for (const LumInstance::LogGroup& group : instance.LogGroups()) {
         const std::string number = std::to_string(group.number);
         const std::string label =
-            "Group " + number + (group.sizeKb ? "  (" + std::to_string(group.sizeKb) + "K)" : "  (reused files)");
-        const wxTreeItemId item =
-            m_tree->AppendItem(groups, ToWx(CString(label)), -1, -1, new NodeData({NodeKind::Group, number}));
+            "Group " + number + (group.sizeKb ? "  (" + ReadableSize(group.sizeKb) + ")" : "  (reused files)");
+        const wxTreeItemId item = m_tree->AppendItem(groups, ToWx(CString(label)), PictureOf(NodeKind::Group), -1,
+                                                     new NodeData({NodeKind::Group, number}));
         for (const std::string& member : group.members)
-            m_tree->AppendItem(item, ToWx(CString(member)), -1, -1, new NodeData({NodeKind::Member, member}));
+            m_tree->AppendItem(item, ToWx(CString(member)), PictureOf(NodeKind::Member), -1,
+                               new NodeData({NodeKind::Member, member}));
     }
     // Tablespaces are many on a large instance: their items are made when
     // the folder is first opened, their datafiles when a tablespace is.
     m_tablespaces = instance.Tablespaces();
-    const wxTreeItemId tablespaces =
-        m_tree->AppendItem(root, "Tablespaces", -1, -1, new NodeData({NodeKind::Tablespaces, ""}));
+    const wxTreeItemId tablespaces = m_tree->AppendItem(root, "Tablespaces", PictureOf(NodeKind::Tablespaces), -1,
+                                                        new NodeData({NodeKind::Tablespaces, ""}));
     m_tree->SetItemHasChildren(tablespaces, !m_tablespaces.empty());
     FillJobs(root);
 }
@@ -451,10 +597,10 @@ void NavigatorFrame::FillTablespaces(const wxTreeItemId& folder)
     data->filled = true;
     for (size_t i = 0; i < m_tablespaces.size(); ++i) {
         const LumInstance::Tablespace& tablespace = m_tablespaces[i];
-        const std::string state = DescribeTablespaceState(tablespace);
-        const wxTreeItemId item = m_tree->AppendItem(
-            folder, ToWx(CString(state.empty() ? tablespace.name : tablespace.name + "  (" + state + ")")), -1, -1,
-            new NodeData({NodeKind::Tablespace, tablespace.name}, static_cast<int>(i)));
+        const wxTreeItemId item =
+            m_tree->AppendItem(folder, ToWx(CString(tablespace.name + "  (" + TablespaceState(tablespace) + ")")),
+                               tablespace.status == "ONLINE" ? PictureOf(NodeKind::Tablespace) : kPictureNotOnline, -1,
+                               new NodeData({NodeKind::Tablespace, tablespace.name}, static_cast<int>(i)));
         m_tree->SetItemHasChildren(item, !tablespace.datafiles.empty());
     }
 }
@@ -466,8 +612,10 @@ void NavigatorFrame::FillDatafiles(const wxTreeItemId& item)
         return;
     data->filled = true;
     for (const std::string& datafile : m_tablespaces.at(static_cast<size_t>(data->tablespace)).datafiles)
-        m_tree->AppendItem(item, ToWx(CString(std::filesystem::path(datafile).filename().string())), -1, -1,
-                           new NodeData({NodeKind::Datafile, datafile}));
+        m_tree->AppendItem(item,
+                           ToWx(CString(std::filesystem::path(datafile).filename().string() + "  (" +
+                                        ReadableSize(DatafileKb(m_folder, datafile)) + ")")),
+                           PictureOf(NodeKind::Datafile), -1, new NodeData({NodeKind::Datafile, datafile}));
 }
 
 wxTreeItemId NavigatorFrame::Find(NodeKind kind, const std::string& key)
@@ -515,71 +663,133 @@ bool NavigatorFrame::Select(NodeKind kind, const std::string& key, bool add)
     return true;
 }
 
+void NavigatorFrame::ShowList(const std::vector<std::string>& columns,
+                              const std::vector<std::vector<std::string>>& rows)
+{
+    m_details->Freeze();
+    m_details->ClearAll();
+    for (size_t c = 0; c < columns.size(); ++c)
+        m_details->InsertColumn(static_cast<long>(c), ToWx(CString(columns[c])));
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const long row = m_details->InsertItem(static_cast<long>(r), ToWx(CString(rows[r].front())));
+        for (size_t c = 1; c < rows[r].size() && c < columns.size(); ++c)
+            m_details->SetItem(row, static_cast<int>(c), ToWx(CString(rows[r][c])));
+    }
+    // Each column as wide as the wider of its heading and its cells.
+    for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+        m_details->SetColumnWidth(c, wxLIST_AUTOSIZE_USEHEADER);
+        const int heading = m_details->GetColumnWidth(c);
+        m_details->SetColumnWidth(c, wxLIST_AUTOSIZE);
+        if (m_details->GetColumnWidth(c) < heading)
+            m_details->SetColumnWidth(c, heading);
+    }
+    m_details->Thaw();
+}
+
+std::string NavigatorFrame::DetailsText() const
+{
+    std::string text;
+    const int columns = m_details->GetColumnCount();
+    for (int c = 0; c < columns; ++c) {
+        wxListItem column;
+        column.SetMask(wxLIST_MASK_TEXT);
+        m_details->GetColumn(c, column);
+        text += (c ? " | " : "") + FromWx(column.GetText()).str();
+    }
+    for (long row = 0; row < m_details->GetItemCount(); ++row) {
+        text += "\n";
+        for (int c = 0; c < columns; ++c)
+            text += (c ? " | " : "") + FromWx(m_details->GetItemText(row, c)).str();
+    }
+    return text;
+}
+
 void NavigatorFrame::ShowDetails()
 {
     const std::vector<Node> nodes = Selection();
     if (!m_session || nodes.empty()) {
-        m_details->ChangeValue("");
+        ShowList({}, {});
         return;
     }
     LumInstance& instance = m_session->Instance();
-    std::string text;
-    if (nodes.size() > 1) {
-        text = std::to_string(nodes.size()) + " objects selected:\n";
-        for (const Node& node : nodes)
-            text += "  " + node.key + "\n";
-        m_details->ChangeValue(ToWx(CString(text)));
-        return;
-    }
-    const Node& node = nodes.front();
-    switch (node.kind) {
-    case NodeKind::Instance:
-        text = "Instance " + instance.Name() + "\nFolder: " + m_folder + "\n";
-        break;
-    case NodeKind::Groups:
-    case NodeKind::Group:
-    case NodeKind::Member:
-        for (const LumInstance::LogGroup& group : instance.LogGroups()) {
-            const bool has = std::find(group.members.begin(), group.members.end(), node.key) != group.members.end();
-            if (node.kind == NodeKind::Group && std::to_string(group.number) != node.key)
-                continue;
-            if (node.kind == NodeKind::Member && !has)
-                continue;
-            if (node.kind == NodeKind::Member)
-                text += "Redo log member " + node.key + "\n";
-            text += "Redo log group " + std::to_string(group.number) + "\nSize: " +
-                    (group.sizeKb ? std::to_string(group.sizeKb) + "K" : std::string("existing files reused")) +
-                    "\nMembers:\n";
-            for (const std::string& member : group.members)
-                text += "  " + member + "\n";
-            text += "\n";
-        }
-        break;
-    case NodeKind::Tablespaces:
-        text = std::to_string(m_tablespaces.size()) + " tablespaces\n";
-        break;
-    case NodeKind::Tablespace:
-    case NodeKind::Datafile:
+    const auto tablespaceRows = [this](const Node& node) {
+        std::vector<std::vector<std::string>> rows;
         for (const LumInstance::Tablespace& tablespace : m_tablespaces) {
             const auto& files = tablespace.datafiles;
             if (node.kind == NodeKind::Tablespace ? tablespace.name != node.key
                                                   : std::find(files.begin(), files.end(), node.key) == files.end())
                 continue;
-            if (node.kind == NodeKind::Datafile)
-                text += "Datafile " + node.key + "\n";
-            const std::string state = DescribeTablespaceState(tablespace);
-            text +=
-                "Tablespace " + tablespace.name + "\nStatus: " + (state.empty() ? "online" : state) + "\nDatafiles:\n";
-            for (const std::string& file : files)
-                text += "  " + file + "\n";
-            break;
+            for (const std::string& file : files) {
+                if (node.kind == NodeKind::Datafile && file != node.key)
+                    continue;
+                rows.push_back(
+                    {file, ReadableSize(DatafileKb(m_folder, file)), tablespace.name, TablespaceState(tablespace)});
+            }
         }
+        return rows;
+    };
+    if (nodes.size() > 1) {
+        std::vector<std::vector<std::string>> rows;
+        for (const Node& node : nodes) {
+            rows.push_back({node.key, KindName(node.kind)});
+        }
+        ShowList({std::to_string(nodes.size()) + " objects selected", "Kind"}, rows);
+        return;
+    }
+    const Node& node = nodes.front();
+    switch (node.kind) {
+    case NodeKind::Instance:
+        ShowList({"Instance", "State", "Folder"},
+                 {{instance.Name(), InstanceState(instance.CurrentState()), m_folder}});
         break;
-    default:
-        text = JobsDetails(node);
+    case NodeKind::Groups: {
+        std::vector<std::vector<std::string>> rows;
+        for (const LumInstance::LogGroup& group : instance.LogGroups())
+            rows.push_back({std::to_string(group.number),
+                            group.sizeKb ? ReadableSize(group.sizeKb) : std::string("existing files reused"),
+                            std::to_string(group.members.size())});
+        ShowList({"Redo log group", "Size", "Members"}, rows);
         break;
     }
-    m_details->ChangeValue(ToWx(CString(text)));
+    case NodeKind::Group:
+    case NodeKind::Member: {
+        std::vector<std::vector<std::string>> rows;
+        for (const LumInstance::LogGroup& group : instance.LogGroups()) {
+            const bool has = std::find(group.members.begin(), group.members.end(), node.key) != group.members.end();
+            if (node.kind == NodeKind::Group ? std::to_string(group.number) != node.key : !has)
+                continue;
+            for (const std::string& member : group.members)
+                rows.push_back({member, std::to_string(group.number),
+                                group.sizeKb ? ReadableSize(group.sizeKb) : std::string("existing file reused")});
+        }
+        ShowList({"Redo log member", "Group", "Size"}, rows);
+        break;
+    }
+    case NodeKind::Tablespaces: {
+        std::vector<std::vector<std::string>> rows;
+        for (const LumInstance::Tablespace& tablespace : m_tablespaces)
+            rows.push_back({tablespace.name, TablespaceState(tablespace), std::to_string(tablespace.datafiles.size())});
+        ShowList({"Tablespace", "State", "Datafiles"}, rows);
+        break;
+    }
+    case NodeKind::Tablespace:
+    case NodeKind::Datafile:
+        ShowList({"Datafile", "Size", "Tablespace", "State"}, tablespaceRows(node));
+        break;
+    default: {
+        // A record of the Jobs folder: each "Field: value" line a row.
+        std::vector<std::vector<std::string>> rows;
+        std::istringstream lines(JobsDetails(node));
+        for (std::string line; std::getline(lines, line);) {
+            const size_t colon = line.find(": ");
+            rows.push_back(colon == std::string::npos
+                               ? std::vector<std::string>{line, ""}
+                               : std::vector<std::string>{line.substr(0, colon), line.substr(colon + 2)});
+        }
+        ShowList({"Field", "Value"}, rows);
+        break;
+    }
+    }
 }
 
 void NavigatorFrame::UpdateJournal()
@@ -602,25 +812,11 @@ void NavigatorFrame::UpdateJournal()
 void NavigatorFrame::UpdateCommands()
 {
     const std::vector<Node> nodes = Selection();
-    const bool one = nodes.size() == 1;
-    const NodeKind kind = one ? nodes.front().kind : NodeKind::Instance;
-    const bool redo = one && (kind == NodeKind::Group || kind == NodeKind::Member);
-    const std::pair<int, bool> states[] = {
-        {kProperties, redo},
-        {kAddMember, redo},
-        {kRename, one && kind == NodeKind::Member},
-        {kDrop, redo},
-        {kNewGroup, m_session != nullptr},
-        {kBackUp, m_session != nullptr},
-        {kRefresh, m_session != nullptr},
-        {kRunScript, m_session != nullptr},
-        {kEndBackup, !TablespacesToEndBackup().empty()},
-        {kRestore, m_session && TablespacesToRestore(nodes)},
-    };
-    for (const auto& [id, enabled] : states) {
-        GetMenuBar()->Enable(id, enabled);
-        if (GetToolBar() && GetToolBar()->FindById(id))
-            GetToolBar()->EnableTool(id, enabled);
+    for (const Command& command : Commands()) {
+        const bool enabled = command.applies(*this, nodes);
+        GetMenuBar()->Enable(command.id, enabled);
+        if (GetToolBar() && GetToolBar()->FindById(command.id))
+            GetToolBar()->EnableTool(command.id, enabled);
     }
 }
 
@@ -722,7 +918,7 @@ void NavigatorFrame::OpenProperties(int startIn)
                 return;
             KelSessPropertySheet sheet(CString("Redo log member " + node.key), nullptr, 0);
             const KelFollowing following = FollowCommits(member);
-            const PageHookWhile hook(m_desktop, startIn ? StartIn(m_desktop, kMemberPage, startIn) : nullptr);
+            const PageHookWhile hook(m_desktop, startIn ? StartIn(m_desktop, sorvrm::kPage, startIn) : nullptr);
             Started("member " + Quoted(node.key));
             sheet.DoProperties(&member);
         }
@@ -736,7 +932,7 @@ void NavigatorFrame::NewGroup()
         if (!Check(group.Init(DruString(), m_session.get(), KelObject::kelInitCreate)))
             return;
         KelSessPropertySheet sheet("New redo log group", nullptr, 0);
-        const PageHookWhile hook(m_desktop, StartIn(m_desktop, kGroupPage, kGroupNumber));
+        const PageHookWhile hook(m_desktop, StartIn(m_desktop, sorvrg::kPage, sorvrg::kNumber));
         Started("new group");
         sheet.DoProperties(&group);
     });
@@ -765,7 +961,7 @@ void NavigatorFrame::AddMember()
         }
         KelSessPropertySheet sheet(CString(group.empty() ? "New redo log member" : "New member of group " + group),
                                    nullptr, 0);
-        const PageHookWhile hook(m_desktop, StartIn(m_desktop, kMemberPage, kMemberFile));
+        const PageHookWhile hook(m_desktop, StartIn(m_desktop, sorvrm::kPage, sorvrm::kName));
         Started(group.empty() ? "new member" : "new member in group " + group);
         sheet.DoProperties(&member);
     });
@@ -776,7 +972,7 @@ void NavigatorFrame::Rename()
     // A member's new name is given on its own page, where the preview shows the statement.
     const std::vector<Node> nodes = Selection();
     if (nodes.size() == 1 && nodes.front().kind == NodeKind::Member)
-        OpenProperties(kMemberFile);
+        OpenProperties(sorvrm::kName);
 }
 
 void NavigatorFrame::Drop()
@@ -839,7 +1035,7 @@ void NavigatorFrame::BackUp()
         // The wizard's tablespace page starts with the person's choice,
         // made on the page itself as a person would make it.
         m_desktop.SetPageHook([this, &names](CPropertySheet&, CPropertyPage& page) {
-            if (page.GetDialogId() != 12556)
+            if (page.GetDialogId() != sorvtsw::kPageTablespaces)
                 return;
             auto* available = page.GetDlgItemAs<CListBox>(sorvtsw::kAvailable);
             CWnd* add = page.GetDlgItem(sorvtsw::kAdd);

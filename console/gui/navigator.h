@@ -23,6 +23,8 @@ class LogViewer;
 class SorvTablespace;
 class wxFileHistory;
 class wxListBox;
+class wxListCtrl;
+class wxMenu;
 class wxTextCtrl;
 
 class NavigatorFrame : public wxFrame {
@@ -47,6 +49,30 @@ public:
         NodeKind kind;
         std::string key; // group number, member file, tablespace name or datafile path
     };
+
+    // One command of the console. The menu bar, the toolbar, the tree's
+    // context menu and the enable rules are all made from the table of these,
+    // so a command is added by adding its row.
+    struct Command {
+        int id;
+        const char* menu;  // the menu bar's menu that holds it
+        const char* label; // with its mnemonic
+        const char* key;   // its accelerator, or ""
+        int section;       // rows of another section are set apart by a separator
+        bool inContextMenu;
+        const char* tool; // its toolbar label, or nullptr when not on the toolbar
+        const char* art;  // the toolbar's picture (a wxArtProvider id)
+        const char* tip;  // the toolbar's tip
+        // When it applies, on the objects selected (none applies without an
+        // open instance unless it is of the window itself).
+        bool (*applies)(const NavigatorFrame& frame, const std::vector<Node>& selection);
+        void (*action)(NavigatorFrame& frame);
+    };
+    static const std::vector<Command>& Commands();
+    // Whether command applies to the objects selected now.
+    bool Applies(const Command& command) const;
+    // The tree's context menu for the objects selected now.
+    std::unique_ptr<wxMenu> ContextMenu() const;
 
     explicit NavigatorFrame(WxDesktop& desktop);
     ~NavigatorFrame() override;
@@ -95,7 +121,11 @@ public:
     bool Select(NodeKind kind, const std::string& key, bool add = false);
     wxTreeCtrl* Tree() const { return m_tree; }
     wxListBox* Journal() const { return m_journal; }
-    wxTextCtrl* Details() const { return m_details; }
+    wxListCtrl* Details() const { return m_details; }
+    // The details list as text: its heading, then a line a row, cells split by " | ".
+    std::string DetailsText() const;
+    // A size as a person reads it: 10M, not 10240K.
+    static std::string ReadableSize(long long kb);
     CoMazSes* Session() const { return m_session.get(); }
     const std::string& InstanceFolder() const { return m_folder; }
 
@@ -115,6 +145,7 @@ private:
     const Node* NodeOf(const wxTreeItemId& item) const;
     wxTreeItemId Find(NodeKind kind, const std::string& key);
     void ShowDetails();
+    void ShowList(const std::vector<std::string>& columns, const std::vector<std::vector<std::string>>& rows);
     void UpdateJournal();
     void UpdateCommands();
     // The selected tablespaces when End backup applies to all of them, else none.
@@ -144,7 +175,6 @@ private:
     bool JobsMenu(const std::vector<Node>& nodes);
     void BindJobs();
     // "Schedule backup script..." after "Run backup script..." in menu.
-    void AddScheduleEntry(wxMenu& menu);
     void ShowAbout();
 
     WxDesktop& m_desktop;
@@ -152,7 +182,8 @@ private:
     std::string m_folder;
     std::vector<LumInstance::Tablespace> m_tablespaces; // as last read, for lazy filling
     wxTreeCtrl* m_tree = nullptr;
-    wxTextCtrl* m_details = nullptr;
+    int m_jobsIconBase = -1; // where the Jobs folder's status icons begin in the tree's image list
+    wxListCtrl* m_details = nullptr;
     wxListBox* m_journal = nullptr;
     std::unique_ptr<wxFileHistory> m_recent;
     size_t m_journalShown = 0;

@@ -4,8 +4,11 @@
 #include <cctype>
 #include <sstream>
 
+#include "backup/sorvtswids.h"
 #include "console/scenario/scenariocommands.h"
 #include "console/scenario/scenariocontrols.h"
+#include "redolog/sorvrgids.h"
+#include "redolog/sorvrmids.h"
 #include "toolkit/actiontext.h"
 
 namespace {
@@ -395,12 +398,12 @@ std::vector<unsigned> ScenarioStart::Dialogs() const
     switch (kind) {
     case Kind::Group:
     case Kind::NewGroup:
-        return {12553};
+        return {sorvrg::kPage};
     case Kind::Member:
     case Kind::NewMember:
-        return {12554};
+        return {sorvrm::kPage};
     case Kind::Backup:
-        return {12555, 12556, 12557, 12558};
+        return {sorvtsw::kPageMode, sorvtsw::kPageTablespaces, sorvtsw::kPageDestination, sorvtsw::kPageScript};
     case Kind::DropGroup:
     case Kind::DropMember:
         return {};

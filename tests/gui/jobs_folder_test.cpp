@@ -229,9 +229,9 @@ TEST_F(JobsFolderTest, RunsShowNewestFirstWithTheirStatusTheirLogAndRestoreFills
 
     const RunEntry& complete = runs[2];
     ASSERT_TRUE(frame->Select(Kind::Run, std::to_string(runs[1].record.id)));
-    const std::string details = FromWx(frame->Details()->GetValue()).str();
-    EXPECT_NE(details.find("Status: failed"), std::string::npos) << details;
-    EXPECT_NE(details.find("Log: " + runs[1].record.log), std::string::npos) << details;
+    const std::string details = frame->DetailsText();
+    EXPECT_NE(details.find("Status | failed"), std::string::npos) << details;
+    EXPECT_NE(details.find("Log | " + runs[1].record.log), std::string::npos) << details;
 
     driver.Until("see the navigator", [this] { return frame->IsShownOnScreen(); });
     driver.Then("open the Runs", nullptr, [this] {
@@ -314,9 +314,9 @@ TEST_F(JobsFolderTest, TheDialogSchedulesThroughTheEngineAndRemoveAsksFirst)
     });
     driver.Then("see the run as the timer's", nullptr, [this] {
         ASSERT_TRUE(frame->Select(Kind::Run, "1"));
-        const std::string details = FromWx(frame->Details()->GetValue()).str();
-        EXPECT_NE(details.find("Trigger: timer"), std::string::npos) << details;
-        EXPECT_NE(details.find("Test restore: restored"), std::string::npos) << details;
+        const std::string details = frame->DetailsText();
+        EXPECT_NE(details.find("Trigger | timer"), std::string::npos) << details;
+        EXPECT_NE(details.find("Test restore | restored"), std::string::npos) << details;
         ASSERT_TRUE(frame->Select(Kind::Schedule, "users"));
     });
     driver.Then("choose Remove...", nullptr, [this] { Command(kJobsRemoveSchedule); });

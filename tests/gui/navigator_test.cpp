@@ -385,7 +385,7 @@ TEST_F(NavigatorTest, AnotherInstanceOpensAndAFolderWithoutOneIsRefusedPlainly)
     EXPECT_NE(messages[0].text.str().find(empty.str()), std::string::npos) << messages[0].text.str();
     EXPECT_EQ(frame->InstanceFolder(), other.instance()->Folder());
     EXPECT_NE(frame->GetStatusBar()->GetStatusText().Find("OTHER"), wxNOT_FOUND);
-    EXPECT_EQ(FromWx(frame->Tree()->GetItemText(frame->Tree()->GetRootItem())), CString("OTHER"));
+    EXPECT_EQ(FromWx(frame->Tree()->GetItemText(frame->Tree()->GetRootItem())), CString("OTHER  (OPEN)"));
 }
 
 // The console's backup command leaves the instance's choices in the state folder.
@@ -528,7 +528,7 @@ TEST_F(NavigatorTest, EndBackupIsOfferedOnlyOnATablespaceAGoneRunLeftAndPutsItBa
         EXPECT_EQ(label("USERS"), "USERS  (offline, left by a backup run that is gone)");
         EXPECT_EQ(label("TOOLS"), "TOOLS  (offline, set by hand)");
         EXPECT_EQ(label("INDX"), "INDX  (in backup, set by a backup run that is running)");
-        EXPECT_EQ(label("SYSTEM"), "SYSTEM");
+        EXPECT_EQ(label("SYSTEM"), "SYSTEM  (online)");
     });
     Choose(Kind::Tablespace, "USERS");
     driver.Then("add TOOLS to the selection", nullptr, [&] {
@@ -554,7 +554,7 @@ TEST_F(NavigatorTest, EndBackupIsOfferedOnlyOnATablespaceAGoneRunLeftAndPutsItBa
     EXPECT_EQ(states, "SYSTEM:ONLINE USERS:ONLINE TOOLS:OFFLINE INDX:BACKUP ");
     EXPECT_NE(frame->Journal()->GetString(frame->Journal()->GetCount() - 1).Find("SET TABLESPACE 'USERS' ONLINE"),
               wxNOT_FOUND);
-    EXPECT_EQ(label("USERS"), "USERS") << "the tree was read again";
+    EXPECT_EQ(label("USERS"), "USERS  (online)") << "the tree was read again";
     EXPECT_FALSE(bar->IsEnabled(endBackup));
 }
 

@@ -173,7 +173,7 @@ TEST_F(RestoreWindowTest, YesRestoresTheTablespaceFromTheRunFolderAndTheTreeRead
     EXPECT_TRUE(fs::exists(result->log));
     EXPECT_NE(frame->Session(), nullptr) << "the navigator has its session back";
     EXPECT_TRUE(frame->Select(Kind::Tablespace, "USERS"));
-    EXPECT_NE(FromWx(frame->Details()->GetValue()).str().find("online"), std::string::npos);
+    EXPECT_NE(frame->DetailsText().find("online"), std::string::npos) << frame->DetailsText();
     EXPECT_TRUE(NotBlank((scratch / "plan.png").string()));
     // A recording plays the restore back as the console's command, answered.
     EXPECT_EQ(recorded, std::vector<std::string>{"command restore-backup " + run + " --tablespace USERS --yes"});

@@ -4,27 +4,15 @@
 #include "gui/gui_fixture.h"
 #include "kel/kelpropertysheet.h"
 #include "redolog/sorvrg.h"
+#include "redolog/sorvrgids.h"
 #include "redolog/sorvrm.h"
+#include "redolog/sorvrmids.h"
 #include "wxdesk/wx_page.h"
 #include "wxdesk/wx_sheet.h"
 
 namespace {
 
 using Button = CPropertySheet::Button;
-
-enum : int {
-    kGroupPage = 12553,
-    kMemberPage = 12554,
-    kNumber = 12528,
-    kNewFiles = 12530,
-    kUnits = 12531,
-    kSizeNumber = 12537,
-    kFile = 12533,
-    kAdd = 12534,
-    kMemberName = 12539,
-    kGroups = 12538,
-    kCreateFile = 12530,
-};
 
 const LumInstance::LogGroup* GroupOf(std::vector<LumInstance::LogGroup>& groups, long long number)
 {
@@ -43,18 +31,18 @@ TEST_F(GuiTest, GroupPagePreviewFollowsTypingAndOkSendsExactlyIt)
 
     std::vector<std::string> previews;
     auto remember = [&] { previews.push_back(PreviewShown()); };
-    driver.OnPage(kGroupPage);
+    driver.OnPage(sorvrg::kPage);
     driver.Then("read the statement box", nullptr, remember);
-    driver.Type(kNumber, "7");
-    driver.Click(kNewFiles);
-    driver.Type(kSizeNumber, "2");
-    driver.Click(kUnits, 1); // M
-    driver.Type(kFile, "/redo/g7a.log");
-    driver.Click(kAdd);
+    driver.Type(sorvrg::kNumber, "7");
+    driver.Click(sorvrg::kNewFiles);
+    driver.Type(sorvrg::kSize, "2");
+    driver.Click(sorvrg::kUnits, 1); // M
+    driver.Type(sorvrg::kMemberFile, "/redo/g7a.log");
+    driver.Click(sorvrg::kAdd);
     driver.Until("see the member in the statement box",
                  [&] { return PreviewShown().find("g7a.log") != std::string::npos; });
     driver.Then("read the statement box", nullptr, remember);
-    driver.Type(kSizeNumber, "25");
+    driver.Type(sorvrg::kSize, "25");
     driver.Until("see the new size in the statement box",
                  [&] { return PreviewShown().find("25M") != std::string::npos; });
     driver.Then("read the statement box", nullptr, remember);
@@ -80,7 +68,7 @@ TEST_F(GuiTest, UnchangedGroupSaysPlainlyThatNothingWouldBeSent)
     SorvRedoLogGroup group;
     ASSERT_TRUE(group.Init(DruString("1"), &session, 0).Succeeded());
     KelSessPropertySheet sheet("Redo log group 1", nullptr, 0);
-    driver.OnPage(kGroupPage);
+    driver.OnPage(sorvrg::kPage);
     driver.Then("read the statement box", nullptr, [&] { EXPECT_EQ(PreviewShown(), SheetDialog::NothingToSend()); });
     driver.Press(Button::Cancel);
     driver.Start();
@@ -94,17 +82,17 @@ TEST_F(GuiTest, FailedCommitShowsItsMessageAndKeepsTheEdits)
     ASSERT_TRUE(group.Init(DruString(), &session, KelObject::kelInitCreate).Succeeded());
     KelSessPropertySheet sheet("New redo log group", nullptr, 0);
     // Group 1 exists: the instance refuses the number.
-    driver.OnPage(kGroupPage);
-    driver.Type(kNumber, "1");
-    driver.Click(kNewFiles);
-    driver.Type(kSizeNumber, "100");
-    driver.Type(kFile, "/redo/again.log");
-    driver.Click(kAdd);
+    driver.OnPage(sorvrg::kPage);
+    driver.Type(sorvrg::kNumber, "1");
+    driver.Click(sorvrg::kNewFiles);
+    driver.Type(sorvrg::kSize, "100");
+    driver.Type(sorvrg::kMemberFile, "/redo/again.log");
+    driver.Click(sorvrg::kAdd);
     driver.Press(Button::OK);
     driver.Answer(IDOK);
-    driver.OnPage(kGroupPage);
+    driver.OnPage(sorvrg::kPage);
     driver.Then("see the edits kept", nullptr, [&] {
-        EXPECT_EQ(sheet.GetActivePage()->GetDlgItem(kNumber)->GetWindowTextString(), CString("1"));
+        EXPECT_EQ(sheet.GetActivePage()->GetDlgItem(sorvrg::kNumber)->GetWindowTextString(), CString("1"));
         EXPECT_NE(PreviewShown().find("again.log"), std::string::npos);
     });
     driver.Press(Button::Cancel);
@@ -125,19 +113,19 @@ TEST_F(GuiTest, GroupPageWorksByKeyboardAloneWithItsMnemonicsAndTabOrder)
     KelSessPropertySheet sheet("New redo log group", nullptr, 0);
     auto focusIs = [&](int id) {
         return [&, id] {
-            PagePanel* panel = driver.Panel(kGroupPage);
+            PagePanel* panel = driver.Panel(sorvrg::kPage);
             return panel && wxWindow::FindFocus() == panel->WidgetOf(id) && CWnd::GetFocus() &&
                    CWnd::GetFocus()->GetDlgCtrlID() == id;
         };
     };
-    driver.OnPage(kGroupPage);
+    driver.OnPage(sorvrg::kPage);
     driver.PointAtSheet();
     driver.Key("alt+f"); // "&File name:"
-    driver.Until("see the focus on the file name", focusIs(kFile));
+    driver.Until("see the focus on the file name", focusIs(sorvrg::kMemberFile));
     driver.Key("Tab"); // the template's order: File name, Add (disabled), Browse
-    driver.Until("see the focus on Browse", focusIs(12536));
+    driver.Until("see the focus on Browse", focusIs(sorvrg::kBrowse));
     driver.Key("alt+g"); // "&Group number:"
-    driver.Until("see the focus on the group number", focusIs(kNumber));
+    driver.Until("see the focus on the group number", focusIs(sorvrg::kNumber));
     driver.Key("Escape");
     driver.Start();
 
@@ -149,10 +137,10 @@ TEST_F(GuiTest, MemberPageAddsAFileToTheGroupChosenInItsList)
     SorvRedoLogMember member;
     ASSERT_TRUE(member.Init(DruString(), &session, KelObject::kelInitCreate).Succeeded());
     KelSessPropertySheet sheet("New redo log member", nullptr, 0);
-    driver.OnPage(kMemberPage);
-    driver.Type(kMemberName, "/redo/extra.log");
-    driver.SelectEntry(kGroups, 1);
-    driver.Click(kCreateFile);
+    driver.OnPage(sorvrm::kPage);
+    driver.Type(sorvrm::kName, "/redo/extra.log");
+    driver.SelectEntry(sorvrm::kGroups, 1);
+    driver.Click(sorvrm::kNoReuse);
     driver.Until("see the statement name the file",
                  [&] { return PreviewShown().find("extra.log") != std::string::npos; });
     driver.Press(Button::OK);

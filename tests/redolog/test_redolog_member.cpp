@@ -4,6 +4,7 @@
 
 #include "kel/kelpropertypage.h"
 #include "redolog/redolog_fixture.h"
+#include "redolog/sorvrg.h"
 #include "redolog/sorvrm.h"
 
 namespace {
@@ -235,6 +236,40 @@ TEST_F(MemberTest, DropAsksAndSendsOnlyOnYes)
     EXPECT_TRUE(member.Drop().Succeeded());
     EXPECT_EQ(FindGroup(2)->members.size(), 1u);
     EXPECT_EQ(desktop.WaitCursorDepth(), 0);
+}
+
+// A group's drop and a member's fail alike: the instance's refusal is a
+// statement failure, any other fault a general one, and neither escapes.
+TEST_F(MemberTest, AGroupsAndAMembersDropFailAlike)
+{
+    struct Case {
+        FaultySession::Fault fault;
+        KelResult::KelErrorCause cause;
+        const char* text;
+    };
+    const Case cases[] = {
+        {FaultySession::Fault::Dispatch, KelResult::kelCauseStatement, "it is in use"},
+        {FaultySession::Fault::Other, KelResult::kelCauseGeneral, "Unknown exception type caught.\n"},
+    };
+    for (const Case& c : cases) {
+        SorvRedoLogGroup group;
+        ASSERT_TRUE(group.Init(DruString("3"), &session, 0).Succeeded());
+        SorvRedoLogMember member;
+        ASSERT_TRUE(member.Init(DruString(FirstMemberOf(2)), &session, 0).Succeeded());
+        session.Fail("DropRedoLogGroup", "it is in use", c.fault);
+        session.Fail("DropRedoLogMember", "it is in use", c.fault);
+        for (KelObject* object : {static_cast<KelObject*>(&group), static_cast<KelObject*>(&member)}) {
+            desktop.QueueAnswer(IDYES);
+            KelResult result;
+            EXPECT_NO_THROW(result = object->Drop());
+            EXPECT_EQ(result.GetCause(), c.cause);
+            EXPECT_EQ(result.GetText(), c.text);
+        }
+        session.Heal("DropRedoLogGroup");
+        session.Heal("DropRedoLogMember");
+        EXPECT_NE(FindGroup(3), nullptr);
+        EXPECT_EQ(FindGroup(2)->members.size(), 2u);
+    }
 }
 
 TEST_F(MemberTest, CopyKeepsTheChoicesAndStartsWithEmptyTexts)
