@@ -4,6 +4,7 @@
 
 #include <wx/artprov.h>
 #include <wx/config.h>
+#include <wx/datetime.h>
 #include <wx/dirdlg.h>
 #include <wx/filehistory.h>
 #include <wx/listbox.h>
@@ -105,6 +106,7 @@ NavigatorFrame::NavigatorFrame(WxDesktop& desktop)
     : wxFrame(nullptr, wxID_ANY, "SORV console", wxDefaultPosition, wxSize(900, 640)), m_desktop(desktop)
 {
     m_desktop.SetOwner(this);
+    m_desktop.SetActionHook([this] { UpdateJournal(); });
     // Enter in the group page's file name adds the file, as its Add button does.
     m_desktop.PressOnEnter(kGroupPage, kMemberFileOfGroup, kAddMemberToGroup);
     auto* split = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE);
@@ -225,6 +227,7 @@ NavigatorFrame::~NavigatorFrame()
         m_recent->Save(*config);
         config->Flush();
     }
+    m_desktop.SetActionHook(nullptr);
     m_desktop.SetOwner(nullptr);
 }
 
@@ -576,10 +579,23 @@ void NavigatorFrame::UpdateJournal()
         if (entry.kind != LumJournalEntry::Kind::Void)
             continue;
         const std::string result = entry.ok ? "  -> done" : "  -> failed: " + entry.error.str();
-        m_journal->Append(ToWx(CString(entry.text.str() + result)));
+        AppendToJournal(entry.text.str() + result);
     }
-    if (m_journal->GetCount() > 0)
-        m_journal->EnsureVisible(static_cast<int>(m_journal->GetCount()) - 1);
+}
+
+void NavigatorFrame::AppendToJournal(const std::string& line)
+{
+    // Stamped as it is shown, which is as it is sent: the sheets report
+    // each action while they are open.
+    m_journal->Append(wxDateTime::Now().FormatISOTime() + "  " + ToWx(CString(line)));
+    m_journal->EnsureVisible(static_cast<int>(m_journal->GetCount()) - 1);
+}
+
+void NavigatorFrame::ScriptWritten(const std::string& path)
+{
+    const std::string line = "Backup script written: " + path;
+    AppendToJournal(line);
+    SetStatusText(ToWx(CString(line)));
 }
 
 void NavigatorFrame::UpdateCommands()
@@ -841,8 +857,10 @@ void NavigatorFrame::BackUp()
             WxDesktop& desktop;
             ~Unhook() { desktop.SetPageHook(nullptr); }
         } unhook{m_desktop};
-        if (tablespace.Backup())
+        if (tablespace.Backup()) {
             BackupChoicesFile::Save(m_session->Instance(), tablespace.GetChoices());
+            ScriptWritten(tablespace.m_scriptFile.str());
+        }
     });
 }
 

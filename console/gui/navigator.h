@@ -94,6 +94,9 @@ private:
     wxTreeItemId Find(NodeKind kind, const std::string& key);
     void ShowDetails();
     void UpdateJournal();
+    void AppendToJournal(const std::string& line);
+    // The wizard finished: the journal and the status bar name its script.
+    void ScriptWritten(const std::string& path);
     void UpdateCommands();
     // The selected tablespaces when End backup applies to all of them, else none.
     std::vector<std::string> TablespacesToEndBackup() const;
