@@ -23,6 +23,7 @@
 #include "console/backup_choices_file.h"
 #include "console/gui/restore_window.h"
 #include "console/scenario/treedrop.h"
+#include "console/version.h"
 #include "jobs/end_backup.h"
 #include "kel/kelpropertysheet.h"
 #include "redolog/sorvrg.h"
@@ -910,8 +911,9 @@ void NavigatorFrame::OpenFolderDialog()
 void NavigatorFrame::ShowAbout()
 {
     wxGenericMessageDialog about(this,
-                                 "SORV console\n\nAdministers the redo log groups and their member files of an "
-                                 "instance, and writes tablespace backup scripts with the backup wizard.",
+                                 wxString("SORV console ") + kSorvVersion +
+                                     "\n\nAdministers the redo log groups and their member files of an "
+                                     "instance, and writes tablespace backup scripts with the backup wizard.",
                                  "About SORV console", wxOK | wxICON_INFORMATION);
     WrapMessage(about);
     about.ShowModal();
