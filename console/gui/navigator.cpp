@@ -21,6 +21,7 @@
 #include "backup/sorvtablespace.h"
 #include "backup/sorvtswids.h"
 #include "console/backup_choices_file.h"
+#include "console/gui/layout_file.h"
 #include "console/gui/restore_window.h"
 #include "console/scenario/treedrop.h"
 #include "console/version.h"
@@ -31,6 +32,7 @@
 #include "toolkit/controls.h"
 #include "toolkit/exceptions.h"
 #include "toolkit/failure_text.h"
+#include "toolkit/trace.h"
 #include "toolkit/userinput.h"
 #include "tov/tovutility.h"
 #include "wxdesk/wx_convert.h"
@@ -125,7 +127,8 @@ NavigatorFrame::NavigatorFrame(WxDesktop& desktop)
     m_journal->SetFont(wxFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE)));
     journalColumn->Add(m_journal, 1, wxEXPAND);
     journalPane->SetSizer(journalColumn);
-    split->SplitHorizontally(top, journalPane, -150);
+    m_split = split;
+    split->SplitHorizontally(top, journalPane, -layout_file::LoadJournalHeight().value_or(150));
     split->SetMinimumPaneSize(60);
     split->SetSashGravity(1.0);
     CreateStatusBar();
@@ -227,6 +230,11 @@ NavigatorFrame::~NavigatorFrame()
         wxConfigBase* config = wxConfigBase::Get();
         m_recent->Save(*config);
         config->Flush();
+    }
+    if (m_split && m_split->IsSplit()) {
+        std::string problem;
+        if (!layout_file::SaveJournalHeight(m_split->GetSize().GetHeight() - m_split->GetSashPosition(), problem))
+            AfxTrace("The journal pane's height is not kept for the next start: %s\n", problem.c_str());
     }
     m_desktop.SetActionHook(nullptr);
     m_desktop.SetOwner(nullptr);

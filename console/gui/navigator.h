@@ -23,6 +23,7 @@ class LogViewer;
 class SorvTablespace;
 class wxFileHistory;
 class wxListBox;
+class wxSplitterWindow;
 class wxTextCtrl;
 
 class NavigatorFrame : public wxFrame {
@@ -126,6 +127,7 @@ private:
     wxTreeCtrl* m_tree = nullptr;
     wxTextCtrl* m_details = nullptr;
     wxListBox* m_journal = nullptr;
+    wxSplitterWindow* m_split = nullptr; // the tree and details above, the journal below
     std::unique_ptr<wxFileHistory> m_recent;
     size_t m_journalShown = 0;
     bool m_filling = false;

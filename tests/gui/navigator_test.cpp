@@ -14,6 +14,7 @@
 #include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/splitter.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
@@ -138,6 +139,30 @@ TEST_F(NavigatorTest, TreeFollowsAnApplyWhileTheSheetStaysOpen)
         EXPECT_TRUE(wxDateTime().ParseISOTime(ToWx(CString(line.substr(0, 8))))) << line;
     });
     driver.Press(Button::Cancel);
+    driver.RunUntilDone();
+}
+
+TEST_F(NavigatorTest, TheJournalPaneKeepsItsHeightForTheNextStart)
+{
+    // The splitter whose lower pane holds the journal.
+    auto journalHeight = [](NavigatorFrame* shown) {
+        auto* split = dynamic_cast<wxSplitterWindow*>(shown->Journal()->GetParent()->GetParent());
+        return split ? split->GetSize().GetHeight() - split->GetSashPosition() : -1;
+    };
+    driver.Until("see the navigator", [this] { return frame->IsShownOnScreen(); });
+    driver.Then("make the journal taller", nullptr, [this] {
+        auto* split = dynamic_cast<wxSplitterWindow*>(frame->Journal()->GetParent()->GetParent());
+        ASSERT_NE(split, nullptr);
+        split->SetSashPosition(split->GetSize().GetHeight() - 260);
+    });
+    driver.Then("start the console again", nullptr, [this] {
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+        frame = new NavigatorFrame(desktop);
+        frame->SetPosition(wxPoint(0, 0));
+        frame->Show();
+    });
+    driver.Until("see the journal as tall as it was", [&] { return std::abs(journalHeight(frame) - 260) <= 2; });
     driver.RunUntilDone();
 }
 
