@@ -10,6 +10,7 @@ SorvObject::~SorvObject() = default;
 
 int SorvObject::Backup()
 {
-    KelSessPropertySheet sheet("", nullptr, 0);
+    // The desktop adds the step in front to this title.
+    KelSessPropertySheet sheet("Backup Wizard", nullptr, 0);
     return sheet.DoWizard(this);
 }

@@ -72,6 +72,8 @@ install(FILES ${man_outputs} DESTINATION share/man/man1)
 
 install(FILES ${CMAKE_SOURCE_DIR}/resources/completion/sorvcon.bash
   DESTINATION share/bash-completion/completions RENAME sorvcon)
+# The backup scripts' file type, for file choosers and file managers.
+install(FILES ${CMAKE_SOURCE_DIR}/resources/desktop/sorv-backup-script.xml DESTINATION share/mime/packages)
 
 if(TARGET sorvgui)
   install(FILES ${CMAKE_SOURCE_DIR}/resources/completion/sorvcon.bash

@@ -85,6 +85,9 @@ else
   step "this console has no run-backup command; the script is not run"
 fi
 
+[ -e "$prefix/share/mime/packages/sorv-backup-script.xml" ] ||
+  fail "the installation has no file type for backup scripts (share/mime/packages/sorv-backup-script.xml)"
+
 # The graphical console, when it was built: its program, manual page,
 # desktop entry and icon.
 if [ -e "$prefix/bin/sorvgui" ]; then

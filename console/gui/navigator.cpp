@@ -4,6 +4,7 @@
 
 #include <wx/artprov.h>
 #include <wx/config.h>
+#include <wx/datetime.h>
 #include <wx/dirdlg.h>
 #include <wx/filehistory.h>
 #include <wx/imaglist.h>
@@ -25,8 +26,10 @@
 #include "backup/sorvtswids.h"
 #include "console/backup_choices_file.h"
 #include "console/gui/jobs_folder.h"
+#include "console/gui/layout_file.h"
 #include "console/gui/restore_window.h"
 #include "console/scenario/treedrop.h"
+#include "console/version.h"
 #include "jobs/end_backup.h"
 #include "kel/kelpropertysheet.h"
 #include "redolog/sorvrg.h"
@@ -36,6 +39,7 @@
 #include "toolkit/controls.h"
 #include "toolkit/exceptions.h"
 #include "toolkit/failure_text.h"
+#include "toolkit/trace.h"
 #include "toolkit/userinput.h"
 #include "tov/tovutility.h"
 #include "wxdesk/wx_convert.h"
@@ -108,6 +112,7 @@ NavigatorFrame::NavigatorFrame(WxDesktop& desktop)
     : wxFrame(nullptr, wxID_ANY, "SORV console", wxDefaultPosition, wxSize(900, 640)), m_desktop(desktop)
 {
     m_desktop.SetOwner(this);
+    m_desktop.SetActionHook([this] { UpdateJournal(); });
     // Enter in the group page's file name adds the file, as its Add button does.
     m_desktop.PressOnEnter(sorvrg::kPage, sorvrg::kMemberFile, sorvrg::kAdd);
     auto* split = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE);
@@ -129,7 +134,8 @@ NavigatorFrame::NavigatorFrame(WxDesktop& desktop)
     m_journal->SetFont(wxFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE)));
     journalColumn->Add(m_journal, 1, wxEXPAND);
     journalPane->SetSizer(journalColumn);
-    split->SplitHorizontally(top, journalPane, -150);
+    m_split = split;
+    split->SplitHorizontally(top, journalPane, -layout_file::LoadJournalHeight().value_or(150));
     split->SetMinimumPaneSize(60);
     split->SetSashGravity(1.0);
     CreateStatusBar();
@@ -192,6 +198,12 @@ NavigatorFrame::~NavigatorFrame()
         m_recent->Save(*config);
         config->Flush();
     }
+    if (m_split && m_split->IsSplit()) {
+        std::string problem;
+        if (!layout_file::SaveJournalHeight(m_split->GetSize().GetHeight() - m_split->GetSashPosition(), problem))
+            AfxTrace("The journal pane's height is not kept for the next start: %s\n", problem.c_str());
+    }
+    m_desktop.SetActionHook(nullptr);
     m_desktop.SetOwner(nullptr);
 }
 
@@ -803,10 +815,23 @@ void NavigatorFrame::UpdateJournal()
         if (entry.kind != LumJournalEntry::Kind::Void)
             continue;
         const std::string result = entry.ok ? "  -> done" : "  -> failed: " + entry.error.str();
-        m_journal->Append(ToWx(CString(entry.text.str() + result)));
+        AppendToJournal(entry.text.str() + result);
     }
-    if (m_journal->GetCount() > 0)
-        m_journal->EnsureVisible(static_cast<int>(m_journal->GetCount()) - 1);
+}
+
+void NavigatorFrame::AppendToJournal(const std::string& line)
+{
+    // Stamped as it is shown, which is as it is sent: the sheets report
+    // each action while they are open.
+    m_journal->Append(wxDateTime::Now().FormatISOTime() + "  " + ToWx(CString(line)));
+    m_journal->EnsureVisible(static_cast<int>(m_journal->GetCount()) - 1);
+}
+
+void NavigatorFrame::ScriptWritten(const std::string& path)
+{
+    const std::string line = "Backup script written: " + path;
+    AppendToJournal(line);
+    SetStatusText(ToWx(CString(line)));
 }
 
 void NavigatorFrame::UpdateCommands()
@@ -1056,8 +1081,10 @@ void NavigatorFrame::BackUp()
             WxDesktop& desktop;
             ~Unhook() { desktop.SetPageHook(nullptr); }
         } unhook{m_desktop};
-        if (tablespace.Backup())
+        if (tablespace.Backup()) {
             BackupChoicesFile::Save(m_session->Instance(), tablespace.GetChoices());
+            ScriptWritten(tablespace.m_scriptFile.str());
+        }
     });
 }
 
@@ -1107,8 +1134,9 @@ void NavigatorFrame::OpenFolderDialog()
 void NavigatorFrame::ShowAbout()
 {
     wxGenericMessageDialog about(this,
-                                 "SORV console\n\nAdministers the redo log groups and their member files of an "
-                                 "instance, and writes tablespace backup scripts with the backup wizard.",
+                                 wxString("SORV console ") + kSorvVersion +
+                                     "\n\nAdministers the redo log groups and their member files of an "
+                                     "instance, and writes tablespace backup scripts with the backup wizard.",
                                  "About SORV console", wxOK | wxICON_INFORMATION);
     WrapMessage(about);
     about.ShowModal();

@@ -25,6 +25,7 @@ class wxFileHistory;
 class wxListBox;
 class wxListCtrl;
 class wxMenu;
+class wxSplitterWindow;
 class wxTextCtrl;
 
 class NavigatorFrame : public wxFrame {
@@ -147,6 +148,9 @@ private:
     void ShowDetails();
     void ShowList(const std::vector<std::string>& columns, const std::vector<std::vector<std::string>>& rows);
     void UpdateJournal();
+    void AppendToJournal(const std::string& line);
+    // The wizard finished: the journal and the status bar name its script.
+    void ScriptWritten(const std::string& path);
     void UpdateCommands();
     // The selected tablespaces when End backup applies to all of them, else none.
     std::vector<std::string> TablespacesToEndBackup() const;
@@ -185,6 +189,7 @@ private:
     int m_jobsIconBase = -1; // where the Jobs folder's status icons begin in the tree's image list
     wxListCtrl* m_details = nullptr;
     wxListBox* m_journal = nullptr;
+    wxSplitterWindow* m_split = nullptr; // the tree and details above, the journal below
     std::unique_ptr<wxFileHistory> m_recent;
     size_t m_journalShown = 0;
     bool m_filling = false;

@@ -139,6 +139,8 @@ bool WxDesktop::Abandon()
 void WxDesktop::Dispatch(const std::function<void()>& action)
 {
     Guarded(action);
+    if (m_actionHook)
+        Guarded(m_actionHook);
     if (SheetDialog* sheet = FrontSheet())
         sheet->Sync();
 }

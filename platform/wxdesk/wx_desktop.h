@@ -49,6 +49,10 @@ public:
 
     // Runs a person's action on the model, then mirrors the front sheet.
     void Dispatch(const std::function<void()>& action);
+    // Called after each dispatched action, for the host to show what the
+    // action sent while the sheet is still open.
+    using ActionHook = std::function<void()>;
+    void SetActionHook(ActionHook hook) { m_actionHook = std::move(hook); }
     // Runs model code from a wx handler, reporting what it throws.
     void Guarded(const std::function<void()>& action);
 
@@ -113,6 +117,7 @@ private:
     std::optional<CString> m_presetFile;
     PageHook m_pageHook;
     RecordHook m_recordHook;
+    ActionHook m_actionHook;
     std::vector<std::string> m_failures;
     std::vector<const CPropertyPage*> m_pagesSeen;
     std::map<std::pair<unsigned, int>, int> m_enterPresses;

@@ -6,12 +6,14 @@
 #include <wx/dcclient.h>
 #include <wx/listbox.h>
 #include <wx/radiobut.h>
+#include <wx/settings.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "pim/pimradiobuttons.h"
 #include "toolkit/controls.h"
+
 #include "toolkit/headless_desktop.h"
 #include "toolkit/modulelist.h"
 #include "toolkit/propertypage.h"
@@ -21,10 +23,9 @@
 
 namespace {
 
-wxColour PageBackground()
-{
-    return wxColour((kPageBackground >> 16) & 0xFF, (kPageBackground >> 8) & 0xFF, kPageBackground & 0xFF);
-}
+// The desktop's own dialog colour, so that the theme's texts stay readable
+// on it (a dark theme draws them light).
+wxColour PageBackground() { return wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE); }
 
 bool IsRadio(const CWnd& window) { return window.GetKind() == CWnd::Kind::RadioButton; }
 
@@ -393,6 +394,12 @@ void PagePanel::OnPaint(wxPaintEvent&)
     m_desktop.Guarded([this] { m_page.SendMessage(WM_PAINT); });
     m_painting = false;
     const CWnd::Surface& surface = m_page.GetSurface();
-    if (surface.width > 0 && surface.height > 0)
-        dc.DrawBitmap(wxBitmap(ImageFromSurface(surface)), 0, 0);
+    if (surface.width > 0 && surface.height > 0) {
+        // The surface's background is the desktop's, not the model's grey.
+        wxImage image = ImageFromSurface(surface);
+        const wxColour back = GetBackgroundColour();
+        image.Replace((kPageBackground >> 16) & 0xFF, (kPageBackground >> 8) & 0xFF, kPageBackground & 0xFF, back.Red(),
+                      back.Green(), back.Blue());
+        dc.DrawBitmap(wxBitmap(image), 0, 0);
+    }
 }

@@ -51,6 +51,16 @@ wxString PageCaption(const CPropertyPage& page)
     return dialog ? ToWx(dialog->caption) : wxString("Page");
 }
 
+// Every single-line text field under window, for the sheet to show their ends.
+void CollectTextFields(wxWindow* window, std::vector<wxTextCtrl*>& fields)
+{
+    for (wxWindow* child : window->GetChildren()) {
+        if (auto* field = dynamic_cast<wxTextCtrl*>(child); field && !field->IsMultiLine())
+            fields.push_back(field);
+        CollectTextFields(child, fields);
+    }
+}
+
 } // namespace
 
 const char* SheetDialog::NothingToSend() { return "Nothing would be sent: there is no change to commit."; }
@@ -58,7 +68,7 @@ const char* SheetDialog::NothingToSend() { return "Nothing would be sent: there 
 SheetDialog::SheetDialog(wxWindow* parent, WxDesktop& desktop, CPropertySheet& sheet)
     : wxDialog(parent, wxID_ANY, ToWx(sheet.GetWindowTextString()), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE),
-      m_desktop(desktop), m_sheet(sheet)
+      m_desktop(desktop), m_sheet(sheet), m_caption(ToWx(sheet.GetWindowTextString()))
 {
     const wxSize pageSize = LargestPage(sheet);
     auto* column = new wxBoxSizer(wxVERTICAL);
@@ -239,11 +249,15 @@ void SheetDialog::Sync()
     const wxWeakRef<wxWindow> had = wxWindow::FindFocus();
     CPropertyPage* active = m_sheet.GetActivePage();
     for (const auto& [page, panel] : m_panels) {
-        if (page == active)
+        if (page == active) {
             panel->Sync();
+            ShowFieldEnds(*panel);
+        }
         if (m_wizardArea)
             panel->Show(page == active);
     }
+    if (m_wizardArea)
+        ShowStep();
     if (m_tabs && m_sheet.GetActiveIndex() >= 0 && m_tabs->GetSelection() != m_sheet.GetActiveIndex())
         m_tabs->ChangeSelection(static_cast<size_t>(m_sheet.GetActiveIndex()));
     for (const auto& [which, button] : m_buttons)
@@ -261,4 +275,44 @@ void SheetDialog::Sync()
         !m_desktop.IsDialogUp())
         PlaceFocus();
     m_syncing = false;
+}
+
+wxString SheetDialog::StepTitle() const
+{
+    const int index = m_sheet.GetActiveIndex();
+    if (index < 0)
+        return m_caption;
+    wxString title = m_caption.empty() ? wxString("Wizard") : m_caption;
+    title << wxString::FromUTF8(" \xE2\x80\x94 step ") << index + 1 << " of " << m_sheet.GetPageCount();
+    if (const CPropertyPage* page = m_sheet.GetActivePage()) {
+        const wxString caption = PageCaption(*page);
+        if (caption != "Page" && caption != m_caption)
+            title << ": " << caption;
+    }
+    return title;
+}
+
+void SheetDialog::ShowStep()
+{
+    const wxString title = StepTitle();
+    if (GetTitle() != title)
+        SetTitle(title);
+}
+
+void SheetDialog::ShowFieldEnds(wxWindow& panel)
+{
+    // A path longer than its field reads by its end (the file's name), not
+    // by the folders it starts with; the field the person types in keeps
+    // the cursor where the person put it.
+    std::vector<wxTextCtrl*> fields;
+    CollectTextFields(&panel, fields);
+    for (wxTextCtrl* field : fields) {
+        const wxString value = field->GetValue();
+        wxString& shown = m_fieldEnds[field];
+        if (shown == value || field->HasFocus())
+            continue;
+        shown = value;
+        field->SetInsertionPointEnd();
+        field->ShowPosition(field->GetLastPosition());
+    }
 }

@@ -45,6 +45,10 @@ public:
     wxButton* ButtonOf(CPropertySheet::Button button) const;
     wxTextCtrl* Preview() const { return m_preview; }
 
+    // A wizard's title: its caption, the step of the page in front and of
+    // how many, and the page's own caption.
+    wxString StepTitle() const;
+
     // What the preview says when a commit would send nothing.
     static const char* NothingToSend();
 
@@ -52,6 +56,8 @@ private:
     void Press(CPropertySheet::Button button);
     wxWindow* PageParent(int index);
     void OnClose(wxCloseEvent& event);
+    void ShowStep();
+    void ShowFieldEnds(wxWindow& panel);
 
     WxDesktop& m_desktop;
     CPropertySheet& m_sheet;
@@ -63,5 +69,7 @@ private:
     std::map<CPropertySheet::Button, wxButton*> m_buttons;
     bool m_syncing = false;
     bool m_syncPending = false;
-    DWORD m_offered = ~DWORD(0); // the wizard buttons the row shows now
+    DWORD m_offered = ~DWORD(0);                 // the wizard buttons the row shows now
+    wxString m_caption;                          // the sheet's own title, without its step
+    std::map<wxTextCtrl*, wxString> m_fieldEnds; // the value each field was last shown from its end
 };

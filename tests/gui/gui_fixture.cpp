@@ -62,12 +62,16 @@ std::string GuiTest::LastSent() const
         return ::testing::AssertionFailure() << png << " is not a PNG file";
     const CWnd::Surface& surface = panel.Page().GetSurface();
     const wxPoint origin = panel.GetScreenPosition();
+    const wxColour shown = panel.GetBackgroundColour();
+    const std::uint32_t back = (shown.Red() << 16) | (shown.Green() << 8) | shown.Blue();
     int painted = 0, same = 0, compared = 0;
     for (int y = 0; y < 128 && y < surface.height; ++y) {
         for (int x = 0; x < 96 && x < surface.width; ++x) {
-            const std::uint32_t want = surface.At(x, y);
+            std::uint32_t want = surface.At(x, y);
             if (want != kPageBackground)
                 ++painted;
+            else // the page's background is shown in the desktop's colour
+                want = back;
             // A pixel off the screenshot was not shown: it counts against.
             ++compared;
             const int sx = origin.x + x, sy = origin.y + y;

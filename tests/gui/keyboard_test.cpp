@@ -59,12 +59,16 @@ protected:
         CWnd* control = panel ? panel->Page().GetDlgItem(id) : nullptr;
         return control ? control->GetWindowTextString() : CString("(no control)");
     }
-    // What the navigator's journal shows as sent, one statement a line.
+    // What the navigator's journal shows as sent, one statement a line,
+    // without the time each line starts with.
     std::string Sent() const
     {
         std::string sent;
-        for (unsigned i = 0; i < frame->Journal()->GetCount(); ++i)
-            sent += FromWx(frame->Journal()->GetString(i)).str() + "\n";
+        for (unsigned i = 0; i < frame->Journal()->GetCount(); ++i) {
+            const std::string line = FromWx(frame->Journal()->GetString(i)).str();
+            const size_t statement = line.find("  ");
+            sent += (statement == std::string::npos ? line : line.substr(statement + 2)) + "\n";
+        }
         return sent;
     }
     void UntilNoSheet()

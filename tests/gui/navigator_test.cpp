@@ -10,13 +10,16 @@
 #include <sstream>
 
 #include <wx/app.h>
+#include <wx/datetime.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/splitter.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
+#include "backup/sorvtswids.h"
 #include "console/console.h"
 #include "console/gui/log_viewer.h"
 #include "console/gui/navigator.h"
@@ -127,8 +130,72 @@ TEST_F(NavigatorTest, TreeFollowsAnApplyWhileTheSheetStaysOpen)
     driver.Press(Button::Apply);
     driver.Until("see the new member in the tree beside the open sheet",
                  [this] { return desktop.FrontSheet() && frame->Select(Kind::Member, "/redo/g1c.log"); });
+    driver.Then("see the statement in the journal with the time it was sent", nullptr, [this] {
+        ASSERT_NE(desktop.FrontSheet(), nullptr);
+        const unsigned count = frame->Journal()->GetCount();
+        ASSERT_GT(count, 0u);
+        const std::string line = FromWx(frame->Journal()->GetString(count - 1)).str();
+        EXPECT_NE(line.find("/redo/g1c.log"), std::string::npos) << line;
+        EXPECT_TRUE(wxDateTime().ParseISOTime(ToWx(CString(line.substr(0, 8))))) << line;
+    });
     driver.Press(Button::Cancel);
     driver.RunUntilDone();
+}
+
+TEST_F(NavigatorTest, TheJournalPaneKeepsItsHeightForTheNextStart)
+{
+    // The splitter whose lower pane holds the journal.
+    auto journalHeight = [](NavigatorFrame* shown) {
+        auto* split = dynamic_cast<wxSplitterWindow*>(shown->Journal()->GetParent()->GetParent());
+        return split ? split->GetSize().GetHeight() - split->GetSashPosition() : -1;
+    };
+    driver.Until("see the navigator", [this] { return frame->IsShownOnScreen(); });
+    driver.Then("make the journal taller", nullptr, [this] {
+        auto* split = dynamic_cast<wxSplitterWindow*>(frame->Journal()->GetParent()->GetParent());
+        ASSERT_NE(split, nullptr);
+        split->SetSashPosition(split->GetSize().GetHeight() - 260);
+    });
+    driver.Then("start the console again", nullptr, [this] {
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+        frame = new NavigatorFrame(desktop);
+        frame->SetPosition(wxPoint(0, 0));
+        frame->Show();
+    });
+    driver.Until("see the journal as tall as it was", [&] { return std::abs(journalHeight(frame) - 260) <= 2; });
+    driver.RunUntilDone();
+}
+
+TEST_F(NavigatorTest, FinishNamesTheScriptInTheJournalAndTheStatusBar)
+{
+    TempDir scratch;
+    const std::string script = (scratch / "users.bdf").string();
+    Choose(Kind::Group, "1");
+    driver.Key("ctrl+b");
+    driver.OnPage(12555);
+    driver.Press(Button::Next);
+    driver.OnPage(12556);
+    driver.SelectEntry(sorvtsw::kAvailable, 0);
+    driver.Click(sorvtsw::kAdd);
+    driver.Press(Button::Next);
+    driver.OnPage(12557);
+    driver.Click(sorvtsw::kDirectory);
+    driver.Type(sorvtsw::kDirectoryEdit, scratch.path().string());
+    driver.Press(Button::Next);
+    driver.OnPage(12558);
+    driver.Type(sorvtsw::kScriptFile, script);
+    driver.Press(Button::Finish);
+    driver.Answer(IDOK);
+    driver.Until("see the wizard close", [this] { return !desktop.FrontSheet(); });
+    driver.Then("see the script named", nullptr, [this, script] {
+        EXPECT_NE(FromWx(frame->GetStatusBar()->GetStatusText()).str().find(script), std::string::npos);
+        const unsigned count = frame->Journal()->GetCount();
+        ASSERT_GT(count, 0u);
+        EXPECT_NE(FromWx(frame->Journal()->GetString(count - 1)).str().find("script written: " + script),
+                  std::string::npos);
+    });
+    driver.RunUntilDone();
+    EXPECT_TRUE(std::filesystem::exists(script));
 }
 
 // The lines of a transcript that the desktop showed or the person did.

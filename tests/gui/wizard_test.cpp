@@ -6,11 +6,13 @@
 #include <map>
 
 #include <wx/button.h>
+#include <wx/textctrl.h>
 
 #include "backup/sorvtablespace.h"
 #include "backup/sorvtswids.h"
 #include "gui/gui_fixture.h"
 #include "support/tempdir.h"
+#include "wxdesk/wx_convert.h"
 #include "wxdesk/wx_page.h"
 #include "wxdesk/wx_sheet.h"
 
@@ -54,14 +56,23 @@ TEST_F(GuiTest, WizardWritesTheScriptWithEveryPicturePainted)
             EXPECT_TRUE(sheet->ButtonOf(Button::Cancel)->IsEnabled());
         });
     };
+    // The title names the step in front and how many there are.
+    auto step = [&](int number) {
+        driver.Then("see the step in the title", nullptr, [&, number] {
+            const std::string title = FromWx(desktop.FrontSheet()->GetTitle()).str();
+            EXPECT_NE(title.find("step " + std::to_string(number) + " of 4"), std::string::npos) << title;
+        });
+    };
     driver.OnPage(12555);
     buttons(false, true, false);
+    step(1);
     shoot(12555);
     driver.Click(kDatabaseDown);
     driver.Press(Button::Next);
     driver.OnPage(12556);
     driver.SelectEntry(kAvailable, 1);
     driver.Click(kAdd);
+    step(2);
     shoot(12556);
     driver.Press(Button::Next);
     driver.OnPage(12557);
@@ -71,12 +82,18 @@ TEST_F(GuiTest, WizardWritesTheScriptWithEveryPicturePainted)
     driver.Press(Button::Next);
     driver.OnPage(12558);
     buttons(true, false, true);
+    step(4);
     driver.Click(kBrowse);
     driver.PickFile(script);
     driver.Answer(IDYES); // it exists: replace it
     driver.Until("see the chosen file on the page", [&] {
         PagePanel* panel = driver.Panel(12558);
         return panel && panel->Page().GetDlgItem(kScriptFile)->GetWindowTextString() == CString(script);
+    });
+    driver.Then("see the end of the path, the file's name", nullptr, [&] {
+        auto* field = dynamic_cast<wxTextCtrl*>(driver.Panel(12558)->WidgetOf(kScriptFile));
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->GetInsertionPoint(), field->GetLastPosition());
     });
     shoot(12558);
     driver.Press(Button::Finish);
