@@ -67,7 +67,7 @@ template <class List> void SyncItems(List& widget, const std::vector<wxString>& 
 
 // Mirrors a list box's items by the edits the widget has not seen, so one
 // added entry costs one insert whatever the list's length; the whole list
-// is set again only when its edits are no longer kept or outnumber it.
+// is set again only when its edits are no longer kept or are many.
 void SyncListItems(wxListBox& widget, const CListBox& model, std::uint64_t& seen)
 {
     const bool same = widget.GetCount() == static_cast<unsigned>(model.GetCount());
@@ -81,7 +81,9 @@ void SyncListItems(wxListBox& widget, const CListBox& model, std::uint64_t& seen
     const bool bulk = !kept || edits.size() > 16;
     if (bulk)
         widget.Freeze();
-    if (!kept || edits.size() > static_cast<size_t>(model.GetCount())) {
+    // One insert into the widget costs more than one item of a whole set, so
+    // edits beyond a small share of the list are cheaper shown whole.
+    if (!kept || (edits.size() > 64 && edits.size() > static_cast<size_t>(model.GetCount()) / 8)) {
         wxArrayString array;
         array.reserve(static_cast<size_t>(model.GetCount()));
         for (int i = 0; i < model.GetCount(); ++i)
