@@ -14,11 +14,13 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
 #include "bdf/backupdefinition.h"
 #include "jobs/backup_check.h"
+#include "jobs/hash_pool.h"
 #include "jobs/joberror.h"
 #include "jobs/sha256.h"
 #include "jobs/stored_files.h"
@@ -105,7 +107,13 @@ public:
                 ReadOwnFile("SHA256SUMS", "SHA256SUMS is missing from " + m_check.where + "."))
             CompareSums(*sums);
         StoredFiles found;
-        Walk(found);
+        {
+            // The files are hashed on the pool while the walk goes on; its
+            // threads end before found does.
+            HashPool pool;
+            Walk(found, pool);
+            pool.Wait();
+        }
         CompareStored(m_check, found);
     }
 
@@ -194,7 +202,7 @@ private:
         found[stored].named = true;
     }
 
-    void Walk(StoredFiles& found)
+    void Walk(StoredFiles& found, HashPool& pool)
     {
         std::set<std::string> folders; // the tablespaces' folders the manifest stores files in
         for (const ManifestEntry& entry : m_check.manifest.entries)
@@ -204,7 +212,7 @@ private:
                 continue; // read on their own
             const struct stat status = StatusOf(m_root.Get(), name, m_folder + "/" + name);
             if (S_ISDIR(status.st_mode) && folders.count(name))
-                WalkTablespaceFolder(name, found);
+                WalkTablespaceFolder(name, found, pool);
             else if (S_ISDIR(status.st_mode))
                 Say(Quoted(name) + " is a folder, but no tablespace of the manifest has its files there.");
             else if (S_ISREG(status.st_mode))
@@ -214,11 +222,16 @@ private:
         }
     }
 
-    void WalkTablespaceFolder(const std::string& tablespaceFolder, StoredFiles& found)
+    void WalkTablespaceFolder(const std::string& tablespaceFolder, StoredFiles& found, HashPool& pool)
     {
         const std::string path = m_folder + "/" + tablespaceFolder;
-        const FileDescriptor folder(
-            openat(m_root.Get(), tablespaceFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        // Shared with the files' hashing, which may outlast this walk of the folder.
+        const int opened =
+            openat(m_root.Get(), tablespaceFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
+        const auto shared = std::make_shared<FileDescriptor>(opened);
+        const FileDescriptor& folder = *shared;
+        errno = error;
         if (!folder)
             throw JobError::FromErrno("The folder '" + path + "' cannot be opened");
         std::map<std::string, std::uint64_t> listed;
@@ -235,7 +248,9 @@ private:
             file.size = static_cast<std::uint64_t>(status.st_size);
             const auto it = listed.find(stored);
             if (it != listed.end() && it->second == file.size)
-                file.sha256 = HashOf(folder.Get(), name, path + "/" + name, file);
+                pool.Add([shared, name, whole = path + "/" + name, &file] {
+                    file.sha256 = HashOf(shared->Get(), name, whole, file);
+                });
         }
     }
 

@@ -151,11 +151,14 @@ NavigatorFrame::NavigatorFrame(WxDesktop& desktop)
         else if (node && node->kind == NodeKind::Tablespace)
             FillDatafiles(event.GetItem());
     });
+    // Choosing 10,000 tablespaces raises as many changes, and each showing
+    // of the details walks the whole choice: they are shown once, when the
+    // changes have all arrived.
     m_tree->Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent&) {
-        if (!m_filling) {
-            ShowDetails();
-            UpdateCommands();
-        }
+        if (m_filling || m_detailsPending)
+            return;
+        m_detailsPending = true;
+        CallAfter([this] { ShowChoice(); });
     });
     // Double-click and Enter.
     m_tree->Bind(wxEVT_TREE_ITEM_ACTIVATED, [this](wxTreeEvent& event) {
@@ -672,6 +675,8 @@ bool NavigatorFrame::Select(NodeKind kind, const std::string& key, bool add)
         m_tree->UnselectAll();
     m_tree->SelectItem(item);
     m_tree->EnsureVisible(item);
+    // A choice made from code is shown at once, as its caller expects.
+    ShowChoice();
     return true;
 }
 
@@ -714,6 +719,15 @@ std::string NavigatorFrame::DetailsText() const
             text += (c ? " | " : "") + FromWx(m_details->GetItemText(row, c)).str();
     }
     return text;
+}
+
+void NavigatorFrame::ShowChoice()
+{
+    if (!m_detailsPending)
+        return; // shown already
+    m_detailsPending = false;
+    ShowDetails();
+    UpdateCommands();
 }
 
 void NavigatorFrame::ShowDetails()

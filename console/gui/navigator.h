@@ -138,6 +138,8 @@ private:
     // Opens the selected object's sheet; with the keyboard in the field
     // startIn of the member page when it is not 0.
     void OpenProperties(int startIn);
+    // Shows the details and commands of the tree's choice when a change of it waits.
+    void ShowChoice();
     void BuildMenus();
     void BuildToolBar();
     void Fill();
@@ -193,6 +195,7 @@ private:
     std::unique_ptr<wxFileHistory> m_recent;
     size_t m_journalShown = 0;
     bool m_filling = false;
+    bool m_detailsPending = false; // a change of the choice waits to be shown
     Recording m_recording;
     std::map<std::string, std::unique_ptr<SorvTablespace>> m_backupTablespaces; // by instance folder
     struct JobsRecords;

@@ -85,6 +85,7 @@ int CListBox::AddString(const CString& item)
     const ListEdit edit(*this, m_selection);
     const size_t at = m_sorted ? m_items.SortedPlace(item) : m_items.Size();
     m_items.Insert(at, item);
+    Keep({Edit::Kind::Insert, at, item});
     const int index = static_cast<int>(at);
     if (m_sorted && m_selection >= index)
         ++m_selection;
@@ -97,6 +98,7 @@ int CListBox::InsertString(int index, const CString& item)
     if (index < 0 || index > GetCount())
         index = GetCount();
     m_items.Insert(static_cast<size_t>(index), item);
+    Keep({Edit::Kind::Insert, static_cast<size_t>(index), item});
     if (m_selection >= index)
         ++m_selection;
     return index;
@@ -109,6 +111,7 @@ int CListBox::DeleteString(UINT index)
         return LB_ERR;
     const ListEdit edit(*this, m_selection);
     m_items.Erase(index);
+    Keep({Edit::Kind::Erase, index, CString()});
     m_selection = SelectionAfterDelete(m_selection, at);
     return GetCount();
 }
@@ -146,7 +149,28 @@ void CListBox::ResetContent()
 {
     const ListEdit edit(*this, m_selection);
     m_items.Clear();
+    // Nothing before a clear matters to a mirror.
+    m_edits.clear();
+    Keep({Edit::Kind::Clear, 0, CString()});
     m_selection = -1;
+}
+
+void CListBox::Keep(Edit edit)
+{
+    m_edits.push_back(std::move(edit));
+    ++m_revision;
+    const size_t limit = std::max<size_t>(64, 2 * m_items.Size());
+    while (m_edits.size() > limit)
+        m_edits.pop_front();
+}
+
+bool CListBox::EditsSince(std::uint64_t seen, std::vector<const Edit*>& edits) const
+{
+    if (seen > m_revision || m_revision - seen > m_edits.size())
+        return false;
+    for (size_t i = m_edits.size() - static_cast<size_t>(m_revision - seen); i < m_edits.size(); ++i)
+        edits.push_back(&m_edits[i]);
+    return true;
 }
 
 int CListBox::FindStringExact(int startAfter, const CString& text) const

@@ -3,6 +3,7 @@
 // except the text of an edit field (as the real toolkit does).
 
 #include <cstdint>
+#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -54,13 +55,32 @@ public:
     bool IsSorted() const { return m_sorted; }
     bool Notifies() const { return m_notify; }
 
+    // One edit of the items, for a desktop that mirrors them: a list of
+    // 10,000 shown again whole after each added entry costs seconds, so a
+    // mirror applies only the edits it has not seen.
+    struct Edit {
+        enum class Kind { Insert, Erase, Clear } kind;
+        size_t index; // Insert: the new item's place; Erase: the removed one's
+        CString text; // Insert: the new item's text
+    };
+    // The number of edits so far; a mirror that saw this many is up to date.
+    std::uint64_t GetRevision() const { return m_revision; }
+    // Appends to edits the edits after the first `seen`, in order; false
+    // when they are no longer kept (a mirror then takes the items whole).
+    // Only the last edits are kept, about as many as the list holds: more
+    // than that and taking the whole list is cheaper anyway.
+    bool EditsSince(std::uint64_t seen, std::vector<const Edit*>& edits) const;
+
 private:
     // Tells the observers when the selection moved from before.
     void SelectionSet(int before);
+    void Keep(Edit edit);
 
     bool m_sorted;
     ListItems m_items;
     int m_selection = -1;
+    std::deque<Edit> m_edits; // the last edits, up to m_revision
+    std::uint64_t m_revision = 0;
 };
 
 // A drop-down list of texts.

@@ -32,10 +32,7 @@ bool IsRadio(const CWnd& window) { return window.GetKind() == CWnd::Kind::RadioB
 std::vector<wxString> ItemsOf(CWnd& model)
 {
     std::vector<wxString> items;
-    if (auto* list = model.IsKindOf(RUNTIME_CLASS(CListBox)) ? static_cast<CListBox*>(&model) : nullptr) {
-        for (int i = 0; i < list->GetCount(); ++i)
-            items.push_back(ToWx(list->GetTextString(i)));
-    } else if (auto* combo = model.IsKindOf(RUNTIME_CLASS(CComboBox)) ? static_cast<CComboBox*>(&model) : nullptr) {
+    if (auto* combo = model.IsKindOf(RUNTIME_CLASS(CComboBox)) ? static_cast<CComboBox*>(&model) : nullptr) {
         for (int i = 0; i < combo->GetCount(); ++i) {
             CString text;
             combo->GetLBText(i, text);
@@ -67,6 +64,49 @@ template <class List> void SyncItems(List& widget, const std::vector<wxString>& 
             array.Add(item);
         widget.Set(array);
     }
+}
+
+// Mirrors a list box's items by the edits the widget has not seen, so one
+// added entry costs one insert whatever the list's length; the whole list
+// is set again only when its edits are no longer kept or are many.
+void SyncListItems(wxListBox& widget, const CListBox& model, std::uint64_t& seen)
+{
+    const bool same = widget.GetCount() == static_cast<unsigned>(model.GetCount());
+    if (seen == model.GetRevision() && same)
+        return;
+    std::vector<const CListBox::Edit*> edits;
+    // A widget that lost step with the model (never seen it) takes it whole.
+    const bool kept = seen != model.GetRevision() && (seen != 0 || same) && model.EditsSince(seen, edits);
+    seen = model.GetRevision();
+    // Many edits at once (a page filled): one redraw at the end, not one each.
+    const bool bulk = !kept || edits.size() > 16;
+    if (bulk)
+        widget.Freeze();
+    // One insert into the widget costs more than one item of a whole set, so
+    // edits beyond a small share of the list are cheaper shown whole.
+    if (!kept || (edits.size() > 64 && edits.size() > static_cast<size_t>(model.GetCount()) / 8)) {
+        wxArrayString array;
+        array.reserve(static_cast<size_t>(model.GetCount()));
+        for (int i = 0; i < model.GetCount(); ++i)
+            array.Add(ToWx(model.GetTextString(i)));
+        widget.Set(array);
+    } else {
+        for (const CListBox::Edit* edit : edits) {
+            switch (edit->kind) {
+            case CListBox::Edit::Kind::Insert:
+                widget.Insert(ToWx(edit->text), static_cast<unsigned>(edit->index));
+                break;
+            case CListBox::Edit::Kind::Erase:
+                widget.Delete(static_cast<unsigned>(edit->index));
+                break;
+            case CListBox::Edit::Kind::Clear:
+                widget.Clear();
+                break;
+            }
+        }
+    }
+    if (bulk)
+        widget.Thaw();
 }
 
 } // namespace
@@ -323,7 +363,7 @@ void PagePanel::SyncOne(const Mirror& mirror, CWnd& model)
         break;
     case CWnd::Kind::ListBox: {
         auto& list = static_cast<wxListBox&>(widget);
-        SyncItems(list, ItemsOf(model));
+        SyncListItems(list, static_cast<CListBox&>(model), mirror.seen);
         const int selection = SelectionOf(model);
         if (list.GetSelection() != selection) {
             if (selection < 0)

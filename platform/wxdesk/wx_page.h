@@ -4,6 +4,7 @@
 // mirrored into the widgets after each change, and a person's input on a
 // widget becomes the same user action the headless desktop performs.
 
+#include <cstdint>
 #include <unordered_set>
 #include <vector>
 
@@ -48,6 +49,7 @@ private:
         size_t index;                        // the model child's place among the page's children
         wxWindow* widget;                    // the control, or the panel of a radio group
         std::vector<wxRadioButton*> buttons; // a radio group's buttons
+        mutable std::uint64_t seen = 0;      // a list box: the model's edits mirrored so far
     };
 
     void Build();

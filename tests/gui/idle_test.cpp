@@ -8,11 +8,15 @@
 #include <memory>
 
 #include <wx/app.h>
+#include <wx/listbox.h>
 
 #include "backup/sorvtswids.h"
 #include "console/gui/navigator.h"
 #include "gui/gui_fixture.h"
 #include "support/tempdir.h"
+#include "toolkit/controls.h"
+#include "toolkit/propertypage.h"
+#include "wxdesk/wx_convert.h"
 #include "wxdesk/wx_page.h"
 
 namespace {
@@ -127,6 +131,53 @@ TEST_F(IdleTest, AnActionMirrorsOnlyTheControlsItChanged)
         EXPECT_NE(std::find(mirrored.begin(), mirrored.end(), sorvtsw::kChosen), mirrored.end());
         EXPECT_EQ(std::find(mirrored.begin(), mirrored.end(), -1), mirrored.end()) << "a label was mirrored";
     });
+    driver.Press(Button::Cancel);
+    driver.RunUntilDone();
+}
+
+// The page's lists as shown are the model's, after every kind of edit the
+// mirror applies one by one (an added entry, a removed one, a selection
+// moved) and after the lists are filled again whole (Back, then Next).
+TEST_F(IdleTest, TheShownListsFollowEveryEditOfTheModel)
+{
+    auto expectSame = [this](const std::string& after) {
+        driver.Then("compare the lists after " + after, nullptr, [this, after] {
+            PagePanel* panel = driver.Panel(12556);
+            for (int id : {sorvtsw::kAvailable, sorvtsw::kChosen}) {
+                auto* shown = dynamic_cast<wxListBox*>(panel->WidgetOf(id));
+                auto* model = static_cast<CListBox*>(panel->Page().GetDlgItem(id));
+                ASSERT_TRUE(shown && model);
+                ASSERT_EQ(shown->GetCount(), static_cast<unsigned>(model->GetCount())) << after << ", list " << id;
+                for (int i = 0; i < model->GetCount(); ++i)
+                    ASSERT_EQ(FromWx(shown->GetString(static_cast<unsigned>(i))), model->GetTextString(i))
+                        << after << ", list " << id << ", row " << i;
+                EXPECT_EQ(shown->GetSelection(), model->GetCurSel()) << after << ", list " << id;
+            }
+        });
+    };
+    driver.Until("see the navigator", [this] { return frame->IsShownOnScreen(); });
+    driver.Then("start the backup wizard", nullptr, [this] {
+        ASSERT_TRUE(frame->Select(Kind::Tablespace, "USERS"));
+        frame->Tree()->SetFocus();
+    });
+    driver.Key("ctrl+b");
+    driver.OnPage(12555);
+    driver.Press(Button::Next);
+    driver.OnPage(12556);
+    expectSame("the page opened");
+    for (int row : {0, 7, 1990, 500}) {
+        driver.SelectEntry(sorvtsw::kAvailable, row);
+        driver.Click(sorvtsw::kAdd);
+        expectSame("adding row " + std::to_string(row));
+    }
+    driver.SelectEntry(sorvtsw::kChosen, 1);
+    driver.Click(sorvtsw::kRemove);
+    expectSame("removing a chosen one");
+    driver.Press(Button::Back);
+    driver.OnPage(12555);
+    driver.Press(Button::Next);
+    driver.OnPage(12556);
+    expectSame("the page filled again");
     driver.Press(Button::Cancel);
     driver.RunUntilDone();
 }
