@@ -19,6 +19,8 @@
 #include <wx/stattext.h>
 
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
@@ -1046,17 +1048,26 @@ void NavigatorFrame::Drop()
 void NavigatorFrame::BackUp()
 {
     // The tablespaces chosen in the tree (a datafile stands for its own).
+    // Each name once, in the order chosen; a datafile's tablespace looked up
+    // in a map made only when a datafile is chosen, so 10,000 chosen cost
+    // 10,000 steps rather than their square.
     std::vector<std::string> names;
+    std::unordered_set<std::string> taken;
+    std::unordered_map<std::string, std::string> tablespaceOf;
     for (const Node& node : Selection()) {
         std::string name;
-        if (node.kind == NodeKind::Tablespace)
+        if (node.kind == NodeKind::Tablespace) {
             name = node.key;
-        for (const LumInstance::Tablespace& tablespace : m_tablespaces) {
-            if (node.kind == NodeKind::Datafile && std::find(tablespace.datafiles.begin(), tablespace.datafiles.end(),
-                                                             node.key) != tablespace.datafiles.end())
-                name = tablespace.name;
+        } else if (node.kind == NodeKind::Datafile) {
+            if (tablespaceOf.empty()) {
+                for (const LumInstance::Tablespace& tablespace : m_tablespaces)
+                    for (const std::string& file : tablespace.datafiles)
+                        tablespaceOf.emplace(file, tablespace.name);
+            }
+            if (const auto found = tablespaceOf.find(node.key); found != tablespaceOf.end())
+                name = found->second;
         }
-        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+        if (!name.empty() && taken.insert(name).second)
             names.push_back(name);
     }
     Run([&] {
