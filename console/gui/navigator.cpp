@@ -603,6 +603,9 @@ void NavigatorFrame::Fill()
 
 wxTreeItemId NavigatorFrame::AppendNode(const wxTreeItemId& parent, const std::string& label, Node node, int icon)
 {
+    // Without a picture of its own a node takes its kind's (a folder's, say).
+    if (icon < 0)
+        icon = PictureOf(node.kind);
     return m_tree->AppendItem(parent, ToWx(CString(label)), icon, icon, new NodeData(std::move(node)));
 }
 

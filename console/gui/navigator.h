@@ -176,6 +176,7 @@ private:
     void OpenFolderDialog();
     // The Jobs folder: its items under root, a record's details, its own context menu.
     void FillJobs(const wxTreeItemId& root);
+    // icon -1: the picture of the node's kind.
     wxTreeItemId AppendNode(const wxTreeItemId& parent, const std::string& label, Node node, int icon = -1);
     std::string JobsDetails(const Node& node) const;
     bool JobsMenu(const std::vector<Node>& nodes);
