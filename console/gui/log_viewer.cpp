@@ -43,7 +43,7 @@ LogViewer::LogViewer(wxWindow* parent, const std::string& path)
     where->SetToolTip(wxString::FromUTF8(path));
     column->Add(where, 0, wxEXPAND | wxALL, 8);
     m_lines = new wxTextCtrl(panel, wxID_ANY, wxString::FromUTF8(ReadLog(path)), wxDefaultPosition, wxDefaultSize,
-                             wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP | wxHSCROLL);
+                             wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP);
     m_lines->SetFont(wxFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE)));
     column->Add(m_lines, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
     auto* close = new wxButton(panel, wxID_CLOSE);

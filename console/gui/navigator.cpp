@@ -137,9 +137,16 @@ NavigatorFrame::NavigatorFrame(WxDesktop& desktop)
     journalColumn->Add(m_journal, 1, wxEXPAND);
     journalPane->SetSizer(journalColumn);
     m_split = split;
-    split->SplitHorizontally(top, journalPane, -layout_file::LoadJournalHeight().value_or(150));
+    const int journalHeight = layout_file::LoadJournalHeight().value_or(150);
+    split->SplitHorizontally(top, journalPane, -journalHeight);
     split->SetMinimumPaneSize(60);
     split->SetSashGravity(1.0);
+    // The splitter is not at its size yet, so a place counted from its
+    // bottom is taken again once the frame has laid it out.
+    CallAfter([this, journalHeight] {
+        if (m_split && m_split->IsSplit())
+            m_split->SetSashPosition(m_split->GetSize().GetHeight() - journalHeight);
+    });
     CreateStatusBar();
     BuildMenus();
     BuildToolBar();
