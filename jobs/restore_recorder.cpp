@@ -16,7 +16,7 @@ std::string RecordedMode(const std::string& manifestMode)
     return manifestMode == "UP/OFFLINE" ? "up-offline" : manifestMode;
 }
 
-RestoreRecorder::RestoreRecorder(const RestoreOptions& options, BackupLog& log) : m_log(log)
+RestoreRecorder::RestoreRecorder(const RestoreOptions& options, BackupLog& log) : m_log(log), m_entry(log, "restore")
 {
     m_record.kind = RunKind::Restore;
     m_record.started = HistoryTimeNow();
@@ -31,34 +31,12 @@ RestoreRecorder::RestoreRecorder(const RestoreOptions& options, BackupLog& log) 
     m_record.process = getpid();
     m_record.processStart = ProcessStartOf(m_record.process);
     const std::string path = options.historyFile.empty() ? DefaultHistoryPath() : options.historyFile;
-    try {
-        m_history = RunHistory::OpenForWriting(path);
-        m_history->Insert(m_record);
-        m_log.Line("history: restore " + std::to_string(m_record.id) + " in " + path);
-    } catch (...) {
-        m_history.reset();
-        m_problem = CurrentFailureText();
-        m_log.Line("history: this restore could not be recorded: " + m_problem + " The restore goes on without it.");
-    }
+    m_entry.Insert(path, m_record, "The restore goes on without it.");
 }
 
 RestoreRecorder::~RestoreRecorder() = default;
 
-bool RestoreRecorder::Save()
-{
-    if (!m_history)
-        return false;
-    try {
-        m_history->Update(m_record);
-        return true;
-    } catch (...) {
-        if (const std::string failure = CurrentFailureText(); m_problem != failure) {
-            m_problem = failure;
-            m_log.Line("history: the record of this restore could not be written: " + m_problem);
-        }
-        return false;
-    }
-}
+bool RestoreRecorder::Save() { return m_entry.Update(m_record); }
 
 void RestoreRecorder::Planned(const RestorePlan& plan)
 {
@@ -79,7 +57,8 @@ void RestoreRecorder::End(BackupResult& result)
     m_record.result = result.text;
     if (Save())
         return;
-    result.text += m_history ? " The history lacks the end of this restore (" + m_problem +
-                                   "); it shows the restore as running while this process lasts, then as killed."
-                             : " The history lacks this restore: " + m_problem;
+    result.text += m_entry.History()
+                       ? " The history lacks the end of this restore (" + m_entry.Problem() +
+                             "); it shows the restore as running while this process lasts, then as killed."
+                       : " The history lacks this restore: " + m_entry.Problem();
 }

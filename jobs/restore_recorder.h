@@ -10,6 +10,7 @@
 #include <string>
 
 #include "jobs/backup_progress.h"
+#include "jobs/history_entry.h"
 #include "jobs/run_history.h"
 
 class BackupLog;
@@ -35,9 +36,8 @@ private:
     bool Save();
 
     BackupLog& m_log;
-    std::unique_ptr<RunHistory> m_history;
+    HistoryEntry m_entry;
     RunRecord m_record;
-    std::string m_problem;
 };
 
 // "up-online", "up-offline" or "down" of a manifest's mode ("UP/ONLINE"), as a backup's record names it.

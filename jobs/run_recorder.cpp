@@ -40,7 +40,7 @@ std::string DestinationOf(const BackupDefinition& definition)
 
 } // namespace
 
-RunRecorder::RunRecorder(const BackupRunOptions& options, BackupLog& log) : m_log(log)
+RunRecorder::RunRecorder(const BackupRunOptions& options, BackupLog& log) : m_log(log), m_entry(log, "run")
 {
     m_record.started = HistoryTimeNow();
     m_record.trigger = options.trigger;
@@ -50,34 +50,12 @@ RunRecorder::RunRecorder(const BackupRunOptions& options, BackupLog& log) : m_lo
     m_record.process = getpid();
     m_record.processStart = ProcessStartOf(m_record.process);
     const std::string path = options.historyFile.empty() ? DefaultHistoryPath() : options.historyFile;
-    try {
-        m_history = RunHistory::OpenForWriting(path);
-        m_history->Insert(m_record);
-        m_log.Line("history: run " + std::to_string(m_record.id) + " in " + path);
-    } catch (...) {
-        m_history.reset();
-        m_problem = CurrentFailureText();
-        m_log.Line("history: this run could not be recorded: " + m_problem + " The backup goes on without it.");
-    }
+    m_entry.Insert(path, m_record, "The backup goes on without it.");
 }
 
 RunRecorder::~RunRecorder() = default;
 
-bool RunRecorder::Save()
-{
-    if (!m_history)
-        return false;
-    try {
-        m_history->Update(m_record);
-        return true;
-    } catch (...) {
-        if (const std::string failure = CurrentFailureText(); m_problem != failure) {
-            m_problem = failure;
-            m_log.Line("history: the record of this run could not be written: " + m_problem);
-        }
-        return false;
-    }
-}
+bool RunRecorder::Save() { return m_entry.Update(m_record); }
 
 void RunRecorder::Described(const BackupDefinition& definition, const std::string& scriptSha256)
 {
@@ -107,9 +85,9 @@ void RunRecorder::End(BackupResult& result)
     m_record.runFolder = result.folder;
     if (Save() || noted)
         return;
-    m_note = m_history ? " The history lacks the end of this run (" + m_problem +
-                             "); it shows the run as running while this process lasts, then as killed."
-                       : " The history lacks this run: " + m_problem;
+    m_note = m_entry.History() ? " The history lacks the end of this run (" + m_entry.Problem() +
+                                     "); it shows the run as running while this process lasts, then as killed."
+                               : " The history lacks this run: " + m_entry.Problem();
     result.text += m_note;
 }
 
@@ -117,8 +95,8 @@ void RunRecorder::TestRestored(TestRestore state, const std::string& reason)
 {
     m_record.testRestore = state;
     m_record.testRestoreReason = reason;
-    if (!Save() && m_history)
-        m_log.Line("history: what the test restore found is not recorded: " + m_problem);
+    if (!Save() && m_entry.History())
+        m_log.Line("history: what the test restore found is not recorded: " + m_entry.Problem());
 }
 
 void RunRecorder::Removed(RemovalRecord removal)
@@ -126,12 +104,12 @@ void RunRecorder::Removed(RemovalRecord removal)
     removal.runId = m_record.id > 0 ? std::optional(m_record.id) : std::nullopt;
     removal.at = HistoryTimeNow();
     removal.log = m_log.Path();
-    if (!m_history) {
-        m_log.Line("history: the removal of " + removal.folder + " could not be recorded: " + m_problem);
+    if (!m_entry.History()) {
+        m_log.Line("history: the removal of " + removal.folder + " could not be recorded: " + m_entry.Problem());
         return;
     }
     try {
-        m_history->InsertRemoval(removal);
+        m_entry.History()->InsertRemoval(removal);
     } catch (...) {
         m_log.Line("history: the removal of " + removal.folder + " could not be recorded: " + CurrentFailureText());
     }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "jobs/backup_runner.h"
+#include "jobs/history_entry.h"
 #include "jobs/run_history.h"
 
 class BackupLog;
@@ -48,8 +49,7 @@ private:
     bool Save();
 
     BackupLog& m_log;
-    std::unique_ptr<RunHistory> m_history;
+    HistoryEntry m_entry;
     RunRecord m_record;
-    std::string m_problem; // why the history lacks the run, or its latest state
-    std::string m_note;    // what the result line was told of it
+    std::string m_note; // what the result line was told of it
 };
