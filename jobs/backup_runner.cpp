@@ -13,6 +13,7 @@
 #include "jobs/backup_log.h"
 #include "jobs/backup_plan.h"
 #include "jobs/backup_states.h"
+#include "jobs/file_stream.h"
 #include "jobs/notify.h"
 #include "jobs/restore_journal.h"
 #include "jobs/run_recorder.h"
@@ -58,17 +59,7 @@ std::string ReadScript(const std::string& path)
     if (static_cast<std::uint64_t>(status.st_size) > kLargestScript)
         throw JobError("The script '" + path + "' is " + std::to_string(status.st_size) +
                        " bytes long, far more than the wizard writes. Give the file the backup wizard wrote.");
-    std::string bytes(static_cast<size_t>(status.st_size), '\0');
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = read(file.Get(), bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            throw JobError::FromErrno("The script '" + path + "' could not be read to its end");
-        done += static_cast<size_t>(got);
-    }
-    return bytes;
+    return ReadAll(file.Get(), static_cast<size_t>(status.st_size), "The script '" + path + "'");
 }
 
 std::string Counted(size_t index, size_t total)

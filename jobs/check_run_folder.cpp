@@ -20,6 +20,7 @@
 
 #include "bdf/backupdefinition.h"
 #include "jobs/backup_check.h"
+#include "jobs/file_stream.h"
 #include "jobs/hash_pool.h"
 #include "jobs/joberror.h"
 #include "jobs/sha256.h"
@@ -138,17 +139,7 @@ private:
         else if (status.st_size > kLargestOwnFile)
             Say(Quoted(name) + " is " + std::to_string(status.st_size) + " bytes, far more than a run writes.");
         else {
-            std::string bytes(static_cast<size_t>(status.st_size), '\0');
-            size_t done = 0;
-            while (done < bytes.size()) {
-                const ssize_t got = read(file.Get(), bytes.data() + done, bytes.size() - done);
-                if (got < 0 && errno == EINTR)
-                    continue;
-                if (got <= 0)
-                    throw JobError::FromErrno(Quoted(name) + " could not be read to its end");
-                done += static_cast<size_t>(got);
-            }
-            return bytes;
+            return ReadAll(file.Get(), static_cast<size_t>(status.st_size), Quoted(name));
         }
         return std::nullopt;
     }

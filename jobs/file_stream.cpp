@@ -88,6 +88,21 @@ void EarlyWriteback::Wrote(size_t bytes)
     m_from = to;
 }
 
+std::string ReadAll(int fd, size_t size, const std::string& what)
+{
+    std::string bytes(size, '\0');
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            throw JobError::FromErrno(what + " could not be read to its end");
+        done += static_cast<size_t>(got);
+    }
+    return bytes;
+}
+
 void WriteAll(int fd, const char* data, size_t size, const std::string& what)
 {
     size_t done = 0;

@@ -42,6 +42,9 @@ private:
 
 // Raises JobError("<what>: <reason>") when not all was written.
 void WriteAll(int fd, const char* data, size_t size, const std::string& what);
+// Reads size bytes from fd (a file whose size was just looked up); raises
+// JobError("<what> could not be read to its end: <reason>") when they are not all there.
+std::string ReadAll(int fd, size_t size, const std::string& what);
 void SyncFolder(const std::string& folder);
 // rename without replacing: an existing target is an error (EEXIST).
 void RenameNoReplace(const std::string& from, const std::string& to);

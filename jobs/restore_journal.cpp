@@ -252,16 +252,8 @@ std::optional<RestoreJournal> ReadRestoreJournal(const std::string& instanceFold
         throw JobError("The restore journal '" + path +
                        "' is no file a restore writes. Look at it, remove it, and "
                        "run the command again. Nothing was changed.");
-    std::string text(static_cast<size_t>(status.st_size), '\0');
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t got = read(file.Get(), text.data() + done, text.size() - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            throw JobError::FromErrno("The restore journal '" + path + "' could not be read to its end");
-        done += static_cast<size_t>(got);
-    }
+    const std::string text =
+        ReadAll(file.Get(), static_cast<size_t>(status.st_size), "The restore journal '" + path + "'");
     return Parse(text, path);
 }
 

@@ -31,17 +31,7 @@ std::string ReadManifestFile(const std::string& path)
         throw BackupDisagrees("The manifest '" + path +
                               "' is no manifest a run writes. Give the manifest the run wrote beside its log. "
                               "Nothing was changed.");
-    std::string text(static_cast<size_t>(status.st_size), '\0');
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t got = read(file.Get(), text.data() + done, text.size() - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            throw JobError::FromErrno("The manifest '" + path + "' could not be read to its end");
-        done += static_cast<size_t>(got);
-    }
-    return text;
+    return ReadAll(file.Get(), static_cast<size_t>(status.st_size), "The manifest '" + path + "'");
 }
 
 // The word with %s and %d put in; each is replaced once, so that a name
