@@ -28,8 +28,6 @@ public:
     bool Finished() const { return m_finished.load(); }
 
 private:
-    class Forwarder;
-
     BackupCancel m_cancel{false};
     std::atomic<bool> m_finished{false};
     std::thread m_thread;

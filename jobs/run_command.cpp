@@ -17,9 +17,9 @@ int RunCommandWords(const std::vector<std::string>& words, const std::string& pa
     FileDescriptor reading(output[0]);
     FileDescriptor writing(output[1]);
     const std::string& program = words.front();
-    const pid_t child = StartChild(words, ChildEnvironment(),
-                                   {.input = -1, .output = writing.Get(), .error = writing.Get()},
-                                   "The command " + program + " could not be started for '" + path + "'");
+    const pid_t child =
+        StartChild(words, ChildEnvironment(), {.input = -1, .output = writing.Get(), .error = writing.Get()},
+                   "The command " + program + " could not be started for '" + path + "'");
     writing.Reset();
     context.log.Line("command started for " + path + " (process " + std::to_string(child) + ")");
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
