@@ -10,41 +10,10 @@
 #include <thread>
 
 #include "jobs/restore_worker.h"
+#include "tests/jobs/posted_calls.h"
 #include "tests/jobs/restore_fixture.h"
 
 namespace {
-
-// The window's thread: runs what was posted to it, in order.
-class PostedCalls {
-public:
-    RestoreWorker::Post Post()
-    {
-        return [this](std::function<void()> call) {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_calls.push_back(std::move(call));
-            m_posted.notify_one();
-        };
-    }
-    bool RunUntil(const std::function<bool()>& until)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!until()) {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            if (!m_posted.wait_until(lock, deadline, [&] { return !m_calls.empty(); }))
-                return false;
-            std::function<void()> call = std::move(m_calls.front());
-            m_calls.pop_front();
-            lock.unlock();
-            call();
-        }
-        return true;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_posted;
-    std::deque<std::function<void()>> m_calls;
-};
 
 class Finishing : public RecordingProgress {
 public:
@@ -69,7 +38,7 @@ TEST_F(RestoreWorkerTest, TheQuestionIsAskedOnTheWindowsThreadAndYesRestores)
     Scribble({"USERS"});
     options.instanceFolder = InstanceFolder();
     options.logFolder = LogFolder();
-    PostedCalls window;
+    PostedCalls window{std::chrono::seconds(20)};
     Finishing progress;
     std::string question;
     bool askedOffThread = true;
@@ -98,7 +67,7 @@ TEST_F(RestoreWorkerTest, CancelOrTheWindowGoingAwayWhileTheQuestionIsUpIsNo)
     options.logFolder = LogFolder();
     for (const bool goesAway : {false, true}) {
         SCOPED_TRACE(goesAway ? "the window goes away" : "Cancel");
-        PostedCalls window;
+        PostedCalls window{std::chrono::seconds(20)};
         Finishing progress;
         std::unique_ptr<RestoreWorker> worker;
         RestoreWorker* asking = nullptr;

@@ -11,41 +11,9 @@
 
 #include "jobs/backup_worker.h"
 #include "tests/jobs/job_fixture.h"
+#include "tests/jobs/posted_calls.h"
 
 namespace {
-
-// The window's thread: runs what was posted to it, in order.
-class PostedCalls {
-public:
-    BackupWorker::Post Post()
-    {
-        return [this](std::function<void()> call) {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_calls.push_back(std::move(call));
-            m_posted.notify_one();
-        };
-    }
-    // Runs posted calls until until() holds, or for ten seconds at most.
-    bool RunUntil(const std::function<bool()>& until)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!until()) {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            if (!m_posted.wait_until(lock, deadline, [&] { return !m_calls.empty(); }))
-                return false;
-            std::function<void()> call = std::move(m_calls.front());
-            m_calls.pop_front();
-            lock.unlock();
-            call();
-        }
-        return true;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_posted;
-    std::deque<std::function<void()>> m_calls;
-};
 
 class WindowProgress : public RecordingProgress {
 public:
